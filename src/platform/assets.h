@@ -1,0 +1,111 @@
+#pragma once
+// The asset manifest: every picture, font and sound the game names. Names are
+// looked up at compile time, so a name the manifest lacks does not build.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace pr {
+
+// A picture: frames of one size in scene units, placed by its origin.
+struct SpriteInfo {
+  std::string_view name;
+  int frames;
+  double width, height;   // scene units at scale 1
+  double origin_x, origin_y;  // from the top-left corner
+};
+
+// A TrueType font at a size in scene units.
+struct FontInfo {
+  std::string_view name;
+  std::string_view file;  // file name inside the system font folders
+  double size;
+};
+
+// A sound cue; its samples are synthesized from these parameters.
+struct SoundInfo {
+  std::string_view name;
+};
+
+inline constexpr SpriteInfo kSprites[] = {
+    // main scene, centred on the ore
+    {"sp_main_back1", 1, 2048, 2048, 1024, 1024},
+    {"sp_main_ore_light1", 2, 1600, 1600, 800, 800},
+    {"sp_main_ore", 2, 760, 760, 380, 380},
+    {"sp_main_stone_cover1", 1, 2048, 2048, 1024, 1024},
+    // the combo meter's pieces: 0 left cap, 2 right cap, 6 a one-unit slice stretched as the middle
+    {"sp_main_button", 7, 64, 120, 0, 60},
+    {"sp_ore_chip", 1, 64, 64, 32, 32},
+    // header and panel
+    {"sp_main_tile_up", 1, 256, 90, 0, 0},
+    {"sp_main_tile_fill", 1, 256, 272, 0, 0},
+    {"sp_main_tile_down", 1, 256, 128, 0, 0},
+    {"sp_main_samorodok", 2, 64, 64, 32, 32},
+    {"sp_main_plash", 3, 1080, 256, 540, 128},
+    {"sp_main_grad_cover", 1, 256, 256, 0, 0},
+    {"sp_lightning", 1, 16, 16, 0, 8},
+    {"sp_enabled_count", 1, 64, 64, 32, 32},
+};
+
+inline constexpr FontInfo kFonts[] = {
+    {"main_font", "DejaVuSans-Bold.ttf", 56},
+    {"main_font2", "DejaVuSans-Bold.ttf", 80},
+    {"main_font3", "DejaVuSans-Bold.ttf", 56},
+    {"main_font4", "DejaVuSans-Bold.ttf", 52},
+    {"main_font6", "DejaVuSans-Bold.ttf", 48},
+    {"font1", "DejaVuSans-Bold.ttf", 64},
+    {"font1_1", "DejaVuSans-Bold.ttf", 72},
+    {"font2_1", "DejaVuSans-Bold.ttf", 64},
+    {"font3", "DejaVuSans-Bold.ttf", 48},
+    {"font4", "DejaVuSans-Bold.ttf", 52},
+    {"font4_1", "DejaVuSansCondensed-Bold.ttf", 44},
+    {"font4_2", "DejaVuSans-Bold.ttf", 40},
+    {"font5", "DejaVuSans-Bold.ttf", 32},
+    {"font6", "DejaVuSans.ttf", 40},
+    {"font7", "DejaVuSans-Bold.ttf", 44},
+    {"font9", "DejaVuSans.ttf", 36},
+    {"font10", "DejaVuSans-Bold.ttf", 36},
+    {"font28", "DejaVuSans.ttf", 40},
+};
+
+inline constexpr SoundInfo kSounds[] = {
+    {"snd_button"}, {"snd_click"},
+    {"snd_tap_1"}, {"snd_tap_2"}, {"snd_tap_3"}, {"snd_tap_4"}, {"snd_tap_5"},
+    {"snd_tap_6"}, {"snd_tap_7"}, {"snd_tap_8"}, {"snd_tap_9"},
+    {"snd_gnome1_1"}, {"snd_gnome1_2"}, {"snd_gnome1_3"}, {"snd_gnome1_4"}, {"snd_gnome1_5"},
+    {"snd_gnome2_1"}, {"snd_gnome2_2"}, {"snd_gnome2_3"}, {"snd_gnome2_4"}, {"snd_gnome2_5"},
+    {"snd_achiev_1"}, {"snd_achiev_2"}, {"snd_achiev_3"},
+    {"snd_switch_1"}, {"snd_switch_2"}, {"snd_switch_3"},
+    {"snd_upgrade_1"}, {"snd_upgrade_2"}, {"snd_upgrade_3"}, {"snd_upgrade_4"},
+    {"snd_ost"},
+};
+
+// Indices into the tables above; -1 is "none".
+using SpriteId = int;
+using FontId = int;
+using SoundId = int;
+
+template <class T, size_t N>
+consteval int manifest_index(const T (&table)[N], std::string_view name) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i].name == name) return static_cast<int>(i);
+  throw "name missing from the asset manifest";  // a compile error in a constant context
+}
+
+consteval SpriteId spr(std::string_view name) { return manifest_index(kSprites, name); }
+consteval FontId fnt(std::string_view name) { return manifest_index(kFonts, name); }
+consteval SoundId snd(std::string_view name) { return manifest_index(kSounds, name); }
+
+inline constexpr int kSpriteCount = static_cast<int>(std::size(kSprites));
+inline constexpr int kFontCount = static_cast<int>(std::size(kFonts));
+inline constexpr int kSoundCount = static_cast<int>(std::size(kSounds));
+
+inline const SpriteInfo& sprite_info(SpriteId id) { return kSprites[id]; }
+inline const FontInfo& font_info(FontId id) { return kFonts[id]; }
+inline const SoundInfo& sound_info(SoundId id) { return kSounds[id]; }
+
+// Run-time lookups for names that come from outside (scripts); -1 when unknown.
+int find_sprite(std::string_view name);
+int find_sound(std::string_view name);
+
+}  // namespace pr

@@ -1,0 +1,67 @@
+#pragma once
+// A particle system: kinds of particle with their motion settings, bursts
+// emitted at points, stepped once a frame and drawn as one call.
+#include <memory>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/color.h"
+#include "platform/random.h"
+
+namespace pr {
+
+class Canvas;
+
+// How one kind of particle looks and moves; ranges are drawn per particle.
+struct ParticleType {
+  SpriteId sprite = -1;  // -1: the platform's point shape
+  double size_min = 1, size_max = 1, size_incr = 0;
+  double xscale = 1, yscale = 1;
+  Color color = kUntinted;
+  double alpha = 1;
+  double speed_min = 0, speed_max = 0, speed_incr = 0;
+  double dir_min = 0, dir_max = 0, dir_wiggle = 0;  // degrees; wiggle: up to this much per frame
+  double gravity = 0, gravity_dir = 270;            // 270 is downwards
+  double orient_min = 0, orient_max = 0, orient_incr = 0;
+  bool orient_relative = false;  // point along the direction of motion
+  bool additive = false;
+  int life = 1;  // frames
+};
+
+// One live particle.
+struct Particle {
+  SpriteId sprite;
+  double x, y;
+  double size, size_incr, xscale, yscale;
+  Color color;
+  double alpha;
+  double hspeed, vspeed, speed_incr;
+  double direction, dir_wiggle;
+  double gravity, gravity_dir;
+  double angle, angle_incr;
+  bool orient_relative, additive;
+  int life;
+};
+
+// The state a renderer draws.
+struct ParticleSnapshot {
+  std::vector<Particle> particles;
+};
+
+class ParticleSystem {
+ public:
+  explicit ParticleSystem(Random& random) : random_(random) {}
+  // Emits count particles of a kind at a point.
+  void burst(const ParticleType& type, double x, double y, int count);
+  // Moves every particle one frame on and removes the expired ones.
+  void step();
+  void draw(Canvas& canvas) const;
+  size_t count() const { return particles_.size(); }
+  const std::vector<Particle>& particles() const { return particles_; }
+
+ private:
+  Random& random_;
+  std::vector<Particle> particles_;
+};
+
+}  // namespace pr
