@@ -1,0 +1,101 @@
+#include "core/click_score.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/controller.h"
+#include "core/globals.h"
+#include "core/number_format.h"
+#include "platform/world.h"
+
+namespace pr {
+
+void ore_chip_burst(World& w, double x, double y) {
+  Controller& c = *w.first<Controller>();
+  ParticleSystem& ps = c.particles();
+  Random& r = w.random;
+
+  // Settings are taken now: the burst follows this moment's zoom and tier colour.
+  ParticleType chip;
+  chip.sprite = spr("sp_ore_chip");
+  chip.size_min = 1 * c.backx;
+  chip.size_max = 2 * c.backx;
+  chip.xscale = chip.yscale = 0.2;
+  chip.speed_min = 2;
+  chip.speed_max = 6;
+  chip.speed_incr = 0.4;
+  chip.dir_min = 0;
+  chip.dir_max = 359;
+  chip.dir_wiggle = 1;
+  chip.gravity = 1.5;
+  chip.orient_min = 0;
+  chip.orient_max = 359;
+  chip.life = 50;
+  ParticleType chip_cw = chip, chip_ccw = chip;
+  chip_cw.orient_incr = -20;
+  chip_ccw.orient_incr = 20;
+
+  ParticleType dust;
+  dust.size_min = 2 * c.backx;
+  dust.size_max = 3 * c.backx;
+  dust.size_incr = -0.05;
+  dust.color = make_color(64, 64, 64);
+  dust.speed_min = 4;
+  dust.speed_max = 10;
+  dust.speed_incr = -0.5;
+  dust.dir_min = 0;
+  dust.dir_max = 359;
+  dust.gravity = 0.8;
+  dust.orient_relative = true;
+  dust.additive = true;
+  dust.life = 60;
+
+  auto group = [&](ParticleType& type, double lo, double hi, bool tinted) {
+    int count = static_cast<int>(std::lround(r.uniform(lo, hi)));
+    double gx = x + r.uniform(-20, 20), gy = y + r.uniform(-12, 12);
+    if (tinted) type.color = static_cast<Color>(c.ore_color - r.uniform(0, 10));
+    ps.burst(type, gx, gy, count);
+  };
+  group(chip_cw, 0, 2, true);
+  group(chip_ccw, 1, 2, true);
+  group(dust, 1, 9, false);
+}
+
+void ClickScore::on_create() {
+  // In front of the chips it flies over.
+  depth = -2;
+  alpha = 1;
+  show = 0;
+  arm(0, 1);
+  y -= 60;
+  const TouchPoint& t = world().input.touch[0];
+  ore_chip_burst(world(), t.x, t.y);
+}
+
+void ClickScore::on_timer(int n) {
+  if (n != 0) return;
+  show_amount = tap_amount(amount);
+  show = 1;
+}
+
+void ClickScore::on_frame() {
+  y -= 8.5 * global.mult * global.compens;
+  alpha -= 0.01 * global.mult * global.compens;
+  if (alpha <= 0) destroy();
+}
+
+void ClickScore::on_draw() {
+  if (show != 1) return;
+  const Controller& c = *world().first<Controller>();
+  world().canvas.text(fnt("font1_1"), show_amount, x, y, HAlign::center, VAlign::middle,
+                      c.main_color_ore, alpha);
+}
+
+void ClickScore::dump_fields(nlohmann::json& o) const {
+  o["amount"] = amount;
+  o["show_amount"] = show_amount;
+  o["show"] = show;
+}
+
+}  // namespace pr

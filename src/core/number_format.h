@@ -1,0 +1,31 @@
+#pragma once
+// The number display forms: how every amount becomes text.
+#include <string>
+#include <string_view>
+
+namespace pr {
+
+// A form with a raised power-of-ten exponent drawn beside the text.
+struct Powered {
+  std::string text;
+  int exponent = 0;   // 0 when the form did not use powers of ten
+  std::string head;   // the part of text after which the exponent is drawn (item income form)
+};
+
+// Integral values: all integer digits, no point; others: two decimals, rounded.
+std::string plain_number(double v);
+// Rounded to one decimal, at least one digit before the point.
+std::string one_decimal(double v);
+// The integer part (after rounding to two decimals), a space before every third
+// digit from the right, at most max_separators spaces.
+std::string grouped_whole(double v, int max_separators);
+std::string tap_amount(double v);
+std::string ore_header(double v);
+std::string per_second_header(double v);
+Powered power_of_ten(double v);
+Powered tab_price(double v);
+Powered item_income(double v, std::string_view persec);
+std::string reward_amount(double v);
+Powered statistics_value(double v);
+
+}  // namespace pr

@@ -1,0 +1,18 @@
+#include "core/ore.h"
+
+#include "core/controller.h"
+#include "platform/world.h"
+
+namespace pr {
+
+void Ore::on_create() { sprite = spr("sp_main_ore"); }
+
+void Ore::on_frame() {
+  // Follows the drawn ore exactly, so its area is where the player sees it.
+  const Controller* c = world().first<Controller>();
+  x = 1024;
+  y = 1024 + 2 * c->up_mode;
+  xscale = yscale = c->backx * c->ore_press_sieze;
+}
+
+}  // namespace pr
