@@ -1,0 +1,52 @@
+#pragma once
+// The scenario script interpreter: one command a line, driving a game through a
+// host (headless, or a window beside the player). docs/runner.md is its contract.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/world.h"
+#include "runner/host.h"
+
+namespace pr {
+
+// A host with what scripts need beyond running frames: the records, the simulated ad
+// networks, the measured frame rate to report and the data directory.
+class ScriptHost : public Host {
+ public:
+  virtual Recorder& recorder() = 0;
+  virtual SimulatedAds& ads() = 0;
+  // The frame rate the game measures from now on; kept across restarts.
+  virtual void set_fps(double fps) = 0;
+  virtual std::filesystem::path data_dir() const = 0;
+};
+
+// Raw device pixels of a scene position: (scene − view edge) × display height / 2048,
+// not rounded.
+std::pair<double, double> raw_pixels(double x, double y, const View& view, int display_height);
+
+// A FIELD=VALUE condition of tap-on.
+struct FieldMatch {
+  std::string field, value;
+};
+
+// The point tap-on aims at: the centre of the on-screen part of the area of the first live
+// entity of that kind that takes taps and whose dumped fields match. Empty, with the reason
+// in error, when there is none, it is hidden or off-screen, or a tappable entity in front
+// covers that point.
+std::optional<std::pair<double, double>> tap_on_point(const World& world, std::string_view kind,
+                                                      const std::vector<FieldMatch>& fields,
+                                                      std::string& error);
+
+// Runs a script; name labels its lines in messages. Returns the exit code: 0 after quit, the
+// end of the script or the player closing the window; 2 when a line is malformed or cannot
+// be carried out (its message, naming the line, goes to err). The game is closed either way.
+int run_script(ScriptHost& host, std::string_view text, const std::string& name,
+               std::ostream& err);
+
+}  // namespace pr
