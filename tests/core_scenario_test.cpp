@@ -1,0 +1,288 @@
+// The game core driven through the headless runner: taps, combo, income,
+// saves, language and damaged saves, across restarts.
+#include <cmath>
+#include <string>
+
+#include "platform/ini_file.h"
+#include "scenario.h"
+
+namespace pr::test {
+namespace {
+
+// Reads one key of a save file as the game would.
+double saved_real(const std::filesystem::path& file, const std::string& section,
+                  const std::string& key, double def = -12345) {
+  IniFileStore ini(file.parent_path(), nullptr);
+  ini.open(file.filename().string());
+  double v = ini.read_real(section, key, def);
+  ini.close();
+  return v;
+}
+
+std::string saved_text(const std::filesystem::path& file, const std::string& section,
+                       const std::string& key) {
+  IniFileStore ini(file.parent_path(), nullptr);
+  ini.open(file.filename().string());
+  std::string v = ini.read_string(section, key, "<none>");
+  ini.close();
+  return v;
+}
+
+nlohmann::json run_and_dump(const TempDir& dir, const std::string& script,
+                            const std::string& args = "", const std::string& env = "") {
+  RunResult r = run_script(dir, script + "\ndump " + dir / "dump.json" + "\n", args, env);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return read_json(dir.path() / "dump.json");
+}
+
+std::string taps(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "tap-on ore\n";
+  return s;
+}
+
+TEST(CoreScenario, FirstTapCreditsOneOreAndFloatsTheAmount) {
+  TempDir dir;
+  auto d = run_and_dump(dir, "frames 1\ntap-on ore\n");
+  EXPECT_EQ(d["global"]["ore_count"], 1);
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["ore_count_all"], 1);
+  EXPECT_EQ(c["ore_count_hand"], 1);
+  EXPECT_EQ(c["ore_count_clicks"], 1);
+  auto score = entity(d, "click_score");
+  ASSERT_FALSE(score.is_null());
+  EXPECT_EQ(score["amount"], 1);
+  EXPECT_EQ(score["show_amount"], "1");
+  EXPECT_EQ(score["show"], 1);
+}
+
+TEST(CoreScenario, TwentyFirstTapEarnsOnePercentAndTheMeterShowsIt) {
+  TempDir dir;
+  auto d = run_and_dump(dir, taps(21));
+  // Each tap earns the combo of the taps before it: 0.05 percent more each time.
+  EXPECT_NEAR(d["global"]["ore_count"].get<double>(), 21 + 0.0005 * 210, 1e-9);
+  nlohmann::json last;
+  for (const auto& e : d["entities"])
+    if (e["kind"] == "click_score") last = e;
+  EXPECT_NEAR(last["amount"].get<double>(), 1.01, 1e-12);
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["closing_on"], 1);
+  EXPECT_NEAR(c["closing_pers"].get<double>(), 1.05, 1e-9);
+  RunResult r = run_script(dir, taps(21) + "draws " + dir / "draws.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  bool meter_text = false;
+  for (const auto& cmd : read_json(dir.path() / "draws.json"))
+    if (cmd["op"] == "text" && cmd["text"] == "+1%") meter_text = true;
+  EXPECT_TRUE(meter_text);
+}
+
+TEST(CoreScenario, ComboZoomsWhileActiveAndDecaysAfterTheCooldown) {
+  TempDir dir;
+  // 60 taps give 3 percent; the last tap's frame is followed by its release frame.
+  auto active = run_and_dump(dir, taps(60));
+  auto c = entity(active, "controller");
+  EXPECT_GT(c["backx"].get<double>(), 1);
+  EXPECT_GT(c["up_mode3"].get<double>(), 0);
+  double pers = c["closing_pers"].get<double>();
+  EXPECT_NEAR(pers, 3, 1e-9);
+
+  // The tap's own frame and 13 more keep the combo active; the 15th frame ends it.
+  auto before = run_and_dump(dir, taps(60) + "frames 12\n");
+  EXPECT_EQ(entity(before, "controller")["closing_on"], 1);
+  auto decaying = run_and_dump(dir, taps(60) + "frames 13\n");
+  c = entity(decaying, "controller");
+  EXPECT_EQ(c["closing_on"], 2);
+  EXPECT_NEAR(c["closing_pers"].get<double>(), pers, 1e-9);
+  // Three falling frames of 1 percent end the combo and the zoom.
+  auto idle = run_and_dump(dir, taps(60) + "frames 16\n");
+  c = entity(idle, "controller");
+  EXPECT_EQ(c["closing_on"], 0);
+  EXPECT_EQ(c["closing_pers"], 0);
+  EXPECT_EQ(c["backx"], 1);
+  EXPECT_EQ(c["up_mode3"], 0);
+  EXPECT_EQ(c["max_bonus"].get<double>(), pers);
+}
+
+TEST(CoreScenario, PassiveIncomeFollowsTheFrameRate) {
+  struct Case {
+    const char* fps;
+    double per_frame;
+  };
+  for (Case k : {Case{"30", 1.0}, Case{"60", 1.0}, Case{"15", 0.495}, Case{"29", 0.957}}) {
+    TempDir dir;
+    write_save(dir, "[obj_controller]\nore_per_second=30\n");
+    auto d = run_and_dump(dir, std::string("fps ") + k.fps + "\nframes 10\n");
+    EXPECT_NEAR(d["global"]["ore_count"].get<double>(), 10 * k.per_frame, 1e-9) << k.fps;
+    EXPECT_NEAR(entity(d, "controller")["ore_count_auto"].get<double>(), 10 * k.per_frame, 1e-9);
+  }
+}
+
+TEST(CoreScenario, SaveMomentsWriteTheirKeySets) {
+  TempDir dir;
+  const auto save = save_file(dir);
+  RunResult r = run_script(dir, "frames 89\ncopy-save " + dir / "at89.sav" +
+                                    "\nframes 1\ncopy-save " + dir / "at90.sav" + "\n" + taps(3) +
+                                    "pause\nframes 1\ncopy-save " + dir / "paused.sav\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Seeded at start: catalogue prices and incomes, zero upgrade states.
+  EXPECT_EQ(saved_real(dir / "at89.sav", "obj_shop_cost", "shop_cost[50]"), 2.5e34);
+  EXPECT_EQ(saved_real(dir / "at89.sav", "shop_upgrade_bonus", "shop_upgrade_bonus[1]"), 0.1);
+  EXPECT_EQ(saved_real(dir / "at89.sav", "obj_shop", "shop_upgrade[49,4]"), 0);
+  EXPECT_EQ(saved_real(dir / "at89.sav", "obj_shop", "shop_upgrade[50,1]"), -12345);
+  EXPECT_EQ(saved_real(dir / "at89.sav", "obj_upgrade_tab_main", "117"), 0);
+  EXPECT_EQ(saved_real(dir / "at89.sav", "obj_controller", "ore_count"), -12345);
+  // The first periodic save runs in frame 90 with the quick key set only.
+  EXPECT_EQ(saved_real(dir / "at90.sav", "obj_controller", "ore_count"), 0);
+  EXPECT_EQ(saved_real(dir / "at90.sav", "obj_controller", "ore_count_clicks"), 0);
+  EXPECT_EQ(saved_real(dir / "at90.sav", "obj_controller", "costmod"), -12345);
+  // The pause writes the ore counters at once.
+  // Three taps of a fresh combo: 1, 1.0005 and 1.001.
+  EXPECT_DOUBLE_EQ(saved_real(dir / "paused.sav", "obj_controller", "ore_count"), 3.0015);
+  EXPECT_EQ(saved_real(dir / "paused.sav", "obj_controller", "ore_count_clicks"), 3);
+  // Quitting writes the full key set too.
+  EXPECT_EQ(saved_real(save, "obj_controller", "costmod"), 1);
+  EXPECT_EQ(saved_text(save, "obj_controller", "language"), "en");
+  EXPECT_EQ(saved_real(save, "obj_controller", "closing_taps"), 20);
+}
+
+TEST(CoreScenario, ProgressSurvivesARestart) {
+  TempDir dir;
+  auto d = run_and_dump(dir, taps(5) + "restart\nframes 1\n");
+  EXPECT_EQ(d["frame"], 1);
+  const double five_taps = 5 + 0.0005 * 10;
+  EXPECT_DOUBLE_EQ(d["global"]["ore_count"].get<double>(), five_taps);
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["ore_count_clicks"], 5);
+  // The combo is not saved.
+  EXPECT_EQ(c["closing_pers"], 0);
+  EXPECT_EQ(count_kind(d, "click_score"), 0);
+  // And a second run of the binary reads the same save.
+  auto again = run_and_dump(dir, "frames 1\n");
+  EXPECT_DOUBLE_EQ(again["global"]["ore_count"].get<double>(), five_taps);
+}
+
+TEST(CoreScenario, TheThousandthTapQueuesMicromanagementOne) {
+  TempDir dir;
+  write_save(dir, "[obj_controller]\nore_count_clicks=999\n");
+  auto d = run_and_dump(dir, "tap-on ore\n");
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["achiv_ore_clicks_check_num"], 2);
+  EXPECT_EQ(c["achiv_ore_clicks_check"], 5000);
+  const auto save = save_file(dir);
+  // No items: the reward is (0 + 1 * 6) * 15.
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "1"), "21 0-90");
+  EXPECT_EQ(saved_real(save, "achiev_ready_list", "0"), 1);
+  EXPECT_EQ(saved_real(save, "obj_controller", "achiv_ore_clicks_check_num"), 2);
+}
+
+TEST(CoreScenario, NewReadyEntriesNeverOverwriteWaitingOnes) {
+  TempDir dir;
+  write_save(dir,
+             "[obj_controller]\nore_count_clicks=999\n"
+             "[achiev_ready_list]\n0=2\n2=\"1 0-90\"\n5=\"31 0-90\"\n");
+  run_and_dump(dir, "tap-on ore\n");
+  const auto save = save_file(dir);
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "2"), "1 0-90");
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "5"), "31 0-90");
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "6"), "21 0-90");
+  EXPECT_EQ(saved_real(save, "achiev_ready_list", "0"), 3);
+}
+
+TEST(CoreScenario, WealthAwardsOneLevelPerPeriodicSaveAndStopsAtItsBound) {
+  TempDir dir;
+  write_save(dir, "[obj_controller]\nore_count_all=2e20\nachiv_ore_count_check_num=8\n");
+  auto d = run_and_dump(dir, "frames 90\n");
+  EXPECT_EQ(entity(d, "controller")["achiv_ore_count_check_num"], 9);
+  d = run_and_dump(dir, "frames 90\n");
+  EXPECT_EQ(entity(d, "controller")["achiv_ore_count_check_num"], 10);
+  // At the bound the next start watches the unreachable threshold, and nothing more is queued.
+  d = run_and_dump(dir, "frames 90\n");
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["achiv_ore_count_check_num"], 10);
+  EXPECT_EQ(c["achiv_ore_count_check"], 1e45);
+  const auto save = save_file(dir);
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "1").substr(0, 4), "8 0-");
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "2").substr(0, 4), "9 0-");
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "3"), "<none>");
+}
+
+TEST(CoreScenario, LanguageComesFromTheDeviceAtEveryStart) {
+  struct Case {
+    std::string args, env, shop, persec;
+  };
+  const Case cases[] = {
+      {"--lang ru", "", "Магазин", "  в сек."},
+      {"--lang de", "", "    Shop    ", "  per sec."},
+      {"", "env -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8", "Магазин", "  в сек."},
+      {"", "env LC_ALL=en_US.UTF-8 LANG=ru_RU.UTF-8", "    Shop    ", "  per sec."},
+  };
+  for (const auto& k : cases) {
+    TempDir dir;
+    // A saved language never decides the texts.
+    write_save(dir, "[obj_controller]\nlanguage=\"ru\"\n");
+    auto d = run_and_dump(dir, "frames 1\n", k.args, k.env);
+    auto c = entity(d, "controller");
+    EXPECT_EQ(c["l_n_shop"], k.shop) << k.args << k.env;
+    EXPECT_EQ(c["l_persec"], k.persec);
+  }
+}
+
+TEST(CoreScenario, OutOfRangeSaveValuesLoadInRange) {
+  struct Case {
+    std::string ini, field;
+    double expected;
+  };
+  const Case cases[] = {
+      {"boost_mode_perc_num=9", "boost_mode_perc_num", 5},
+      {"boost_mode_perc_num=-3", "boost_mode_perc_num", 0},
+      {"ore=12", "ore", 8},
+      {"ore=-1", "ore", 0},
+      {"achiv_ore_clicks_check_num=-4", "achiv_ore_clicks_check_num", 1},
+      {"closing_taps=0", "closing_taps", 1.25},
+      {"ore_count=12abc", "ore_count", 0},
+      {"ore_count=0x10", "ore_count", 0},
+      {"ore_count=1,5", "ore_count", 0},
+      {"ore_count=nan", "ore_count", 0},
+      {"ore_count=\"42\"", "ore_count", 42},
+  };
+  for (const auto& k : cases) {
+    TempDir dir;
+    write_save(dir, "[obj_controller]\n" + k.ini + "\n");
+    auto d = run_and_dump(dir, "");
+    auto c = entity(d, "controller");
+    double v = c.contains(k.field) ? c[k.field].get<double>() : d["global"][k.field].get<double>();
+    EXPECT_EQ(v, k.expected) << k.ini;
+  }
+  // A divisor that is no tier's own becomes the loaded tier's.
+  TempDir dir;
+  write_save(dir, "[obj_controller]\nore=4\ncostmod=7\nmax_click_num=50\n");
+  auto d = run_and_dump(dir, "");
+  EXPECT_EQ(d["global"]["costmod"], 1e12);
+  EXPECT_EQ(d["global"]["max_click_num"], 10);
+}
+
+TEST(CoreScenario, SecondTouchPointMinesOnlyWhenTheSaveAllowsIt) {
+  for (int points : {1, 2}) {
+    TempDir dir;
+    write_save(dir, "[obj_controller]\nmax_click_num=" + std::to_string(points) + "\n");
+    auto d = run_and_dump(dir, "press 1024 1024 1\nframes 1\nrelease 1\nframes 1\n");
+    EXPECT_EQ(d["global"]["ore_count"], points - 1) << points;
+  }
+}
+
+TEST(CoreScenario, DamagedSaveIsKeptAsEvidenceAndTheGameStarts) {
+  TempDir dir;
+  const std::string damaged =
+      "[obj_controller]\nore_count=77\nthis line is not ini\n\xff\xfe garbage\n";
+  write_save(dir, damaged);
+  auto d = run_and_dump(dir, "frames 90\n");
+  EXPECT_EQ(d["global"]["ore_count"], 77);
+  EXPECT_EQ(read_file(data_dir(dir) / "Save.sav.bad"), damaged);
+  bool logged = false;
+  for (const auto& line : d["log"]) logged |= line.get<std::string>().find("Save.sav.bad") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(saved_real(save_file(dir), "obj_controller", "ore_count"), 77);
+}
+
+}  // namespace
+}  // namespace pr::test
