@@ -305,6 +305,10 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
     error = name + " is hidden";
     return std::nullopt;
   }
+  if (target.sprite < 0) {
+    error = name + " has no picture, so no area to tap";
+    return std::nullopt;
+  }
   Entity::Box a = target.area();
   const View& v = world.view;
   double l = std::max(a.left, v.left), r = std::min(a.right, v.left + v.width);
