@@ -4,15 +4,56 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "platform/sprite_cache.h"
 #include "platform/text_metrics.h"
 #include "platform/world.h"
 
+struct SDL_Renderer;
+
 namespace pr {
+
+// Draws a canvas's frames through one SDL renderer. Keeps what is costly to
+// make between frames: sprite textures, rasterized text and the off-screen
+// images, which are redrawn only when their recorded content changes.
+//
+// A window loop makes one, with the rasters it shares for the game's life:
+//   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites");
+//   Renderer renderer(sdl_renderer, text_metrics, rasters);
+//   each frame: world.run_frame(); renderer.draw(platform.canvas, world.view);
+//               SDL_RenderPresent(sdl_renderer);
+//   on SDL_RENDER_TARGETS_RESET: renderer.reset(platform.canvas, false);
+//   on SDL_RENDER_DEVICE_RESET:  renderer.reset(platform.canvas, true);
+class Renderer {
+ public:
+  Renderer(SDL_Renderer* sdl, TextMetrics& text, SpriteRasters& rasters);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the renderer's output and draws the screen's calls of the canvas's last
+  // frame: the view scaled to fill the output's height (or its width, when the output
+  // is narrower than the view) and centred, with black bars where the aspects differ.
+  // Does not present.
+  void draw(const Canvas& canvas, const View& view);
+  // The device lost its render targets (or, when device_lost, every texture): drops
+  // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
+  void reset(Canvas& canvas, bool device_lost);
+  // Output pixels per scene unit in the last frame drawn.
+  double scale() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Renders the screen's draw calls of the last frame (and the off-screen images
 // they use) to a PNG of width x height pixels with SDL's software renderer,
-// without a display or a window. False with a reason on failure.
+// without a display or a window. False with a reason on failure. Pictures come
+// from asset_dir; rasters are cached in cache_dir when it is not empty and kept
+// in memory between calls.
 bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
-                       TextMetrics& text, const std::string& png_file, std::string& error);
+                       TextMetrics& text, const std::string& png_file, std::string& error,
+                       const std::string& asset_dir = default_asset_dir(),
+                       const std::string& cache_dir = "");
 
 }  // namespace pr

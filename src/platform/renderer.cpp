@@ -1,0 +1,505 @@
+#include "platform/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/particles.h"
+
+namespace pr {
+
+namespace {
+
+// A drawn scale at or above this stretches a picture (a one-unit slice widened into a bar):
+// such pictures are rasterized at one pixel per unit on that axis and sampled without
+// filtering, so the slice's edge neither fades nor bleeds.
+constexpr double kStretch = 4;
+// Pictures drawn at about twice their size are rasterized that large, up to this many pixels.
+constexpr int kMaxDetailPixels = 2048;
+// Rasterized texts kept; the oldest unused ones go first.
+constexpr size_t kTextCacheMax = 400, kTextCacheKeep = 300;
+// The platform's point particle: a soft dot this many units across at size 1.
+constexpr double kPointUnits = 8;
+constexpr int kPointPixels = 32;
+
+// Scene units to output pixels: the view's top-left corner lands at (ox, oy).
+struct Mapping {
+  double s = 1, ox = 0, oy = 0, left = 0, top = 0;
+  float px(double x) const { return static_cast<float>(ox + (x - left) * s); }
+  float py(double y) const { return static_cast<float>(oy + (y - top) * s); }
+};
+
+int pixels(double units) { return std::max(1, static_cast<int>(std::lround(units))); }
+
+// Raster size along one axis for a picture units long drawn at scale (display scale s).
+int raster_size(double units, double scale, double s) {
+  double a = std::fabs(scale);
+  if (a >= kStretch) return pixels(units);
+  if (a >= 1.5 && units * s * 2 <= kMaxDetailPixels) return pixels(units * s * 2);
+  return pixels(units * s);
+}
+
+int wrap_frame(int frame, int frames) {
+  if (frames <= 0) return 0;
+  frame %= frames;
+  return frame < 0 ? frame + frames : frame;
+}
+
+Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255), 0L, 255L)); }
+
+SDL_Texture* upload(SDL_Renderer* sdl, const Image& img) {
+  SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                       img.width, img.height);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, img.pixels.data(), img.width * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
+// Where a part [from, from + len) of [0, total) units lands in a raster of n pixels.
+struct Span {
+  int p0 = 0, p1 = 0;       // source pixels
+  double u0 = 0, u1 = 0;    // the units they cover
+};
+
+bool clip_span(double from, double len, double total, int n, Span& out) {
+  double a = std::clamp(from, 0.0, total), b = std::clamp(from + len, 0.0, total);
+  if (b <= a || total <= 0) return false;
+  double k = n / total;
+  out.p0 = std::clamp(static_cast<int>(std::lround(a * k)), 0, n - 1);
+  out.p1 = std::clamp(static_cast<int>(std::lround(b * k)), out.p0 + 1, n);
+  out.u0 = out.p0 / k;
+  out.u1 = out.p1 / k;
+  return true;
+}
+
+}  // namespace
+
+// Everything the renderer keeps between frames.
+struct Renderer::State {
+  // One line of rasterized text.
+  struct Line {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;     // pixels
+    double width = 0;     // scene units, as TextMetrics measures it
+  };
+  // A drawn text after line breaking, with when it was last drawn.
+  struct TextBlock {
+    std::vector<Line> lines;
+    int64_t used = 0;
+  };
+  // An off-screen image and the content version it shows.
+  struct Target {
+    SDL_Texture* tex = nullptr;
+    unsigned version = 0;
+    int w = 0, h = 0;
+    bool drawing = false;
+  };
+
+  State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {}
+
+  SDL_Renderer* sdl;
+  TextMetrics& text;
+  SpriteRasters& rasters;
+  double scale = 0;
+  int64_t frame = 0;
+  SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
+  std::map<std::tuple<int, int, int, int>, SDL_Texture*> sprites;
+  std::unordered_map<std::string, TextBlock> texts;
+  std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
+  std::vector<Target> targets;
+  SDL_Texture* point = nullptr;
+
+  ~State() {
+    drop_sprites_and_text();
+    drop_targets();
+  }
+
+  void drop_sprites_and_text() {
+    for (auto& [key, tex] : sprites) SDL_DestroyTexture(tex);
+    sprites.clear();
+    for (auto& [key, block] : texts)
+      for (auto& l : block.lines)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+    texts.clear();
+    for (auto& f : fonts) {
+      if (f) TTF_CloseFont(f);
+      f = nullptr;
+    }
+    if (point) SDL_DestroyTexture(point);
+    point = nullptr;
+  }
+
+  void drop_target(size_t i) {
+    if (targets[i].tex) SDL_DestroyTexture(targets[i].tex);
+    targets[i] = Target{};
+  }
+
+  void drop_targets() {
+    for (size_t i = 0; i < targets.size(); ++i) drop_target(i);
+  }
+
+  // ---- pictures ----
+
+  SDL_Texture* sprite_texture(SpriteId sprite, int frame, int w, int h) {
+    auto key = std::make_tuple(sprite, frame, w, h);
+    auto it = sprites.find(key);
+    if (it != sprites.end()) return it->second;
+    SDL_Texture* tex = upload(sdl, rasters.get(sprite, frame, w, h));
+    sprites.emplace(key, tex);
+    return tex;
+  }
+
+  void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
+    SDL_SetTextureColorMod(tex, color_red(color), color_green(color), color_blue(color));
+    SDL_SetTextureAlphaMod(tex, byte(alpha));
+    SDL_SetTextureBlendMode(tex, blend);
+  }
+
+  void draw_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
+                   double angle, Color color, double alpha, bool additive, const Mapping& m) {
+    if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0 || alpha <= 0) return;
+    const SpriteInfo& info = sprite_info(sprite);
+    frame = wrap_frame(frame, info.frames);
+    int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
+    SDL_Texture* tex = sprite_texture(sprite, frame, w, h);
+    if (!tex) return;
+    set_look(tex, color, alpha, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
+    SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+
+    bool flip_x = xs < 0, flip_y = ys < 0;
+    double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
+    // Mirroring happens about the origin, which then sits that far from the other edge.
+    double origin_x = (flip_x ? info.width - info.origin_x : info.origin_x) * ax;
+    double origin_y = (flip_y ? info.height - info.origin_y : info.origin_y) * ay;
+    SDL_FRect dst{static_cast<float>(m.px(x) - origin_x), static_cast<float>(m.py(y) - origin_y),
+                  static_cast<float>(info.width * ax), static_cast<float>(info.height * ay)};
+    if (angle == 0 && !flip_x && !flip_y) {
+      SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+      return;
+    }
+    SDL_FPoint center{static_cast<float>(origin_x), static_cast<float>(origin_y)};
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    // The game turns counter-clockwise; SDL turns clockwise on a y-down screen.
+    SDL_RenderCopyExF(sdl, tex, nullptr, &dst, -angle, &center,
+                      static_cast<SDL_RendererFlip>(flip));
+  }
+
+  // A sub-rectangle of a frame (in the frame's units), its top-left corner at (x, y).
+  void draw_sprite_part(const DrawCmd& c, const Mapping& m) {
+    if (c.sprite < 0 || c.sprite >= kSpriteCount || c.xscale == 0 || c.yscale == 0) return;
+    if (c.alpha <= 0) return;
+    const SpriteInfo& info = sprite_info(c.sprite);
+    int frame = wrap_frame(c.frame, info.frames);
+    int w = raster_size(info.width, c.xscale, m.s), h = raster_size(info.height, c.yscale, m.s);
+    Span sx, sy;
+    if (!clip_span(c.left, c.width, info.width, w, sx) ||
+        !clip_span(c.top, c.height, info.height, h, sy))
+      return;
+    SDL_Texture* tex = sprite_texture(c.sprite, frame, w, h);
+    if (!tex) return;
+    set_look(tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
+    bool stretched = std::fabs(c.xscale) >= kStretch || std::fabs(c.yscale) >= kStretch;
+    SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
+    double x0 = c.x + (sx.u0 - c.left) * c.xscale, x1 = c.x + (sx.u1 - c.left) * c.xscale;
+    double y0 = c.y + (sy.u0 - c.top) * c.yscale, y1 = c.y + (sy.u1 - c.top) * c.yscale;
+    SDL_FRect dst{m.px(std::min(x0, x1)), m.py(std::min(y0, y1)),
+                  static_cast<float>(std::fabs(x1 - x0) * m.s),
+                  static_cast<float>(std::fabs(y1 - y0) * m.s)};
+    int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (flip)
+      SDL_RenderCopyExF(sdl, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else
+      SDL_RenderCopyF(sdl, tex, &src, &dst);
+  }
+
+  // ---- text ----
+
+  TTF_Font* pixel_font(FontId font) {
+    if (!fonts[font]) {
+      std::string path = TextMetrics::font_path(font);
+      if (path.empty()) return nullptr;
+      fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
+    }
+    return fonts[font];
+  }
+
+  TextBlock& text_block(FontId font, const std::string& str, double wrap) {
+    std::string key = std::to_string(font) + '\x1f' + std::to_string(wrap) + '\x1f' + str;
+    auto it = texts.find(key);
+    if (it == texts.end()) {
+      TextBlock block;
+      TTF_Font* f = pixel_font(font);
+      for (auto& line : text.lines(font, str, wrap)) {
+        Line l;
+        l.width = text.width(font, line);
+        if (f && !line.empty()) {
+          SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
+          if (s) {
+            l.tex = SDL_CreateTextureFromSurface(sdl, s);
+            l.w = s->w;
+            l.h = s->h;
+            SDL_FreeSurface(s);
+          }
+        }
+        block.lines.push_back(l);
+      }
+      it = texts.emplace(std::move(key), std::move(block)).first;
+    }
+    it->second.used = frame;
+    return it->second;
+  }
+
+  void draw_text(const DrawCmd& c, const Mapping& m) {
+    if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
+    TextBlock& block = text_block(c.font, c.text, c.wrap_width);
+    double lh = text.line_height(c.font);
+    double step = c.sep < 0 ? lh : c.sep;
+    double height = step * static_cast<double>(block.lines.size() - 1) + lh;
+    double top = c.valign == VAlign::middle ? -height / 2 : c.valign == VAlign::bottom ? -height : 0;
+    double ax = std::fabs(c.xscale), ay = std::fabs(c.yscale);
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+      const Line& l = block.lines[i];
+      if (!l.tex) continue;
+      double left = c.halign == HAlign::center ? -l.width / 2 : c.halign == HAlign::right ? -l.width : 0;
+      // The line's box comes from the measured width; the raster is centred in it.
+      double dx = left * m.s + (l.width * m.s - l.w) / 2;
+      double dy = (top + step * static_cast<double>(i)) * m.s + (lh * m.s - l.h) / 2;
+      SDL_FRect dst{static_cast<float>(m.px(c.x) + dx * ax), static_cast<float>(m.py(c.y) + dy * ay),
+                    static_cast<float>(l.w * ax), static_cast<float>(l.h * ay)};
+      set_look(l.tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
+      SDL_RenderCopyF(sdl, l.tex, nullptr, &dst);
+    }
+  }
+
+  void age_texts() {
+    if (texts.size() <= kTextCacheMax) return;
+    std::vector<std::pair<int64_t, std::string>> old;
+    for (auto& [key, block] : texts)
+      if (block.used < frame) old.emplace_back(block.used, key);
+    std::sort(old.begin(), old.end());
+    for (auto& [used, key] : old) {
+      if (texts.size() <= kTextCacheKeep) break;
+      for (auto& l : texts[key].lines)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+      texts.erase(key);
+    }
+  }
+
+  // ---- rectangles, particles ----
+
+  void draw_rect(const DrawCmd& c, const Mapping& m) {
+    if (c.alpha <= 0) return;
+    double l = std::min(c.x, c.x2), r = std::max(c.x, c.x2);
+    double t = std::min(c.y, c.y2), b = std::max(c.y, c.y2);
+    SDL_FRect rect{m.px(l), m.py(t), static_cast<float>((r - l) * m.s),
+                   static_cast<float>((b - t) * m.s)};
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl, color_red(c.color), color_green(c.color), color_blue(c.color),
+                           byte(c.alpha));
+    SDL_RenderFillRectF(sdl, &rect);
+  }
+
+  SDL_Texture* point_texture() {
+    if (point) return point;
+    Image img;
+    img.width = img.height = kPointPixels;
+    img.pixels.resize(kPointPixels * kPointPixels);
+    double r = kPointPixels / 2.0;
+    for (int y = 0; y < kPointPixels; ++y)
+      for (int x = 0; x < kPointPixels; ++x) {
+        double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
+        double a = std::pow(std::clamp(1 - d, 0.0, 1.0), 1.5);
+        img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(byte(a)) << 24) | 0xFFFFFFu;
+      }
+    point = upload(sdl, img);
+    return point;
+  }
+
+  void draw_particles(const DrawCmd& c, const Mapping& m) {
+    if (!c.particles) return;
+    for (const Particle& p : c.particles->particles) {
+      if (p.sprite >= 0) {
+        draw_sprite(p.sprite, 0, p.x, p.y, p.size * p.xscale, p.size * p.yscale, p.angle, p.color,
+                    p.alpha, p.additive, m);
+        continue;
+      }
+      SDL_Texture* tex = point_texture();
+      if (!tex || p.size <= 0 || p.alpha <= 0) continue;
+      double w = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
+      double h = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
+      SDL_FRect dst{static_cast<float>(m.px(p.x) - w / 2), static_cast<float>(m.py(p.y) - h / 2),
+                    static_cast<float>(w), static_cast<float>(h)};
+      set_look(tex, p.color, p.alpha, p.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+    }
+  }
+
+  // ---- off-screen images ----
+
+  // Brings an off-screen image's texture up to its recorded content. Leaves the render target
+  // pointing at it; the caller sets the target it wants next.
+  void update_target(const Canvas& canvas, int id) {
+    const auto& surfaces = canvas.surfaces();
+    if (targets.size() < surfaces.size()) targets.resize(surfaces.size());
+    const Surface& su = surfaces[id];
+    Target& t = targets[id];
+    if (!su.exists) {
+      drop_target(id);
+      return;
+    }
+    int w = pixels(su.width * scale), h = pixels(su.height * scale);
+    if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
+    if (t.drawing) return;  // an image drawn into itself shows what it had
+    if (!t.tex || t.w != w || t.h != h) {
+      if (t.tex) SDL_DestroyTexture(t.tex);
+      t.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      t.w = w;
+      t.h = h;
+      if (!t.tex) return;
+      // Drawing into a cleared target leaves premultiplied colour; compose it as such where
+      // the backend can (the software renderer cannot and falls back to plain blending).
+      if (SDL_SetTextureBlendMode(t.tex, premultiplied) != 0)
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    }
+    t.drawing = true;
+    for (const DrawCmd& c : su.content)
+      if (c.op == DrawOp::surface && canvas.surface_exists(c.surface) && c.surface != id)
+        update_target(canvas, c.surface);
+    SDL_SetRenderTarget(sdl, t.tex);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+    SDL_RenderClear(sdl);
+    Mapping inside{scale, 0, 0, 0, 0};
+    for (const DrawCmd& c : su.content) draw_cmd(canvas, c, inside);
+    t.version = su.version;
+    t.drawing = false;
+  }
+
+  void draw_surface(const Canvas& canvas, const DrawCmd& c, const Mapping& m) {
+    if (!canvas.surface_exists(c.surface) || c.surface >= static_cast<int>(targets.size())) return;
+    const Surface& su = canvas.surfaces()[c.surface];
+    const Target& t = targets[c.surface];
+    if (!t.tex) return;
+    Span sx, sy;
+    if (!clip_span(c.left, c.width, su.width, t.w, sx) ||
+        !clip_span(c.top, c.height, su.height, t.h, sy))
+      return;
+    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
+    SDL_FRect dst{m.px(c.x + sx.u0 - c.left), m.py(c.y + sy.u0 - c.top),
+                  static_cast<float>((sx.u1 - sx.u0) * m.s),
+                  static_cast<float>((sy.u1 - sy.u0) * m.s)};
+    SDL_SetTextureAlphaMod(t.tex, byte(c.alpha));
+    SDL_RenderCopyF(sdl, t.tex, &src, &dst);
+  }
+
+  void draw_cmd(const Canvas& canvas, const DrawCmd& c, const Mapping& m) {
+    switch (c.op) {
+      case DrawOp::sprite:
+        draw_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, c.angle, c.color, c.alpha,
+                    false, m);
+        break;
+      case DrawOp::sprite_part: draw_sprite_part(c, m); break;
+      case DrawOp::text: draw_text(c, m); break;
+      case DrawOp::rect: draw_rect(c, m); break;
+      case DrawOp::surface: draw_surface(canvas, c, m); break;
+      case DrawOp::particles: draw_particles(c, m); break;
+    }
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl, TextMetrics& text, SpriteRasters& rasters)
+    : state_(std::make_unique<State>(sdl, text, rasters)) {
+  state_->premultiplied = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+Renderer::~Renderer() = default;
+
+double Renderer::scale() const { return state_->scale; }
+
+void Renderer::reset(Canvas& canvas, bool device_lost) {
+  state_->drop_targets();
+  if (device_lost) state_->drop_sprites_and_text();
+  canvas.lose_surfaces();
+}
+
+void Renderer::draw(const Canvas& canvas, const View& view) {
+  State& st = *state_;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(st.sdl, &out_w, &out_h);
+  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return;
+  double s = out_h / view.height;
+  if (view.width * s > out_w) s = out_w / view.width;
+  if (s != st.scale) {
+    // Rasters and fonts are made for one scale; the off-screen images notice by their size.
+    st.drop_sprites_and_text();
+    st.scale = s;
+  }
+
+  for (int i = 0; i < static_cast<int>(canvas.surfaces().size()); ++i) st.update_target(canvas, i);
+  for (size_t i = canvas.surfaces().size(); i < st.targets.size(); ++i) st.drop_target(i);
+
+  SDL_SetRenderTarget(st.sdl, nullptr);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
+  SDL_RenderClear(st.sdl);
+  Mapping m{s, (out_w - view.width * s) / 2, (out_h - view.height * s) / 2, view.left, view.top};
+  SDL_Rect clip{static_cast<int>(std::lround(m.ox)), static_cast<int>(std::lround(m.oy)),
+                static_cast<int>(std::lround(view.width * s)),
+                static_cast<int>(std::lround(view.height * s))};
+  SDL_RenderSetClipRect(st.sdl, &clip);
+  for (const DrawCmd& c : canvas.frame())
+    if (c.target < 0) st.draw_cmd(canvas, c, m);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  st.age_texts();
+  ++st.frame;
+}
+
+bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
+                       TextMetrics& text, const std::string& png_file, std::string& error,
+                       const std::string& asset_dir, const std::string& cache_dir) {
+  if (width <= 0 || height <= 0) {
+    error = "bad screenshot size";
+    return false;
+  }
+  // Rasters outlive one screenshot, so a series of them rasterizes each picture once.
+  static std::unique_ptr<SpriteRasters> shared;
+  if (!shared || shared->asset_dir() != asset_dir || shared->cache_dir() != cache_dir)
+    shared = std::make_unique<SpriteRasters>(asset_dir, cache_dir);
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) {
+    error = std::string("cannot make the screenshot image: ") + SDL_GetError();
+    return false;
+  }
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  if (!sdl) {
+    error = std::string("cannot start the software renderer: ") + SDL_GetError();
+    SDL_FreeSurface(surface);
+    return false;
+  }
+  {
+    Renderer renderer(sdl, text, *shared);
+    renderer.draw(canvas, view);
+    SDL_RenderFlush(sdl);
+  }
+  SDL_DestroyRenderer(sdl);
+  bool ok = IMG_SavePNG(surface, png_file.c_str()) == 0;
+  if (!ok) error = "cannot write " + png_file + ": " + IMG_GetError();
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace pr

@@ -1,0 +1,62 @@
+#pragma once
+// Pixels of the game's pictures: SVG art rasterized at the size the display
+// needs, kept in memory and in a cache folder on disk, with a labelled
+// placeholder when a file is missing.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/assets.h"
+
+namespace pr {
+
+// A picture in memory: rows of ARGB8888 pixels (alpha in the top byte).
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool read_png(const std::string& file, Image& out, std::string& error);
+bool write_png(const std::string& file, const Image& image, std::string& error);
+
+// The folder with the game's art, as the build knows it.
+std::string default_asset_dir();
+// Where the SVG of a sprite frame lives: <asset_dir>/sprites/<name>/<frame>.svg.
+std::string sprite_file(const std::string& asset_dir, SpriteId sprite, int frame);
+// The SVG files the manifest names that the asset folder lacks.
+std::vector<std::string> missing_sprite_files(const std::string& asset_dir);
+
+// Rasterized sprite frames by pixel size, read from the SVG art on first use.
+class SpriteRasters {
+ public:
+  // An empty cache_dir keeps rasters in memory only.
+  SpriteRasters(std::string asset_dir, std::string cache_dir);
+
+  // The frame at exactly width x height pixels. A missing or broken SVG gives a
+  // labelled placeholder of that size and is reported once.
+  const Image& get(SpriteId sprite, int frame, int width, int height);
+  // The disk cache file for the frame's current art at that size; empty without a cache folder
+  // or when the SVG cannot be read.
+  std::string cache_file(SpriteId sprite, int frame, int width, int height) const;
+  // Every problem met so far (missing or unreadable art), one line each.
+  const std::vector<std::string>& problems() const { return problems_; }
+  const std::string& asset_dir() const { return asset_dir_; }
+  const std::string& cache_dir() const { return cache_dir_; }
+
+ private:
+  using Key = std::tuple<SpriteId, int, int, int>;
+  Image load(SpriteId sprite, int frame, int width, int height);
+  void report(const std::string& problem);
+
+  std::string asset_dir_, cache_dir_;
+  std::map<Key, Image> memory_;
+  size_t memory_bytes_ = 0;
+  std::set<std::string> reported_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace pr
