@@ -338,7 +338,7 @@ int run_script(ScriptHost& host, std::string_view text, const std::string& name,
   Interpreter interp(host);
   int line_no = 0;
   size_t pos = 0;
-  int code = 0;
+  std::string failure;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
@@ -346,16 +346,17 @@ int run_script(ScriptHost& host, std::string_view text, const std::string& name,
     ++line_no;
     Step s = interp.run_line(line);
     if (!s.error.empty()) {
-      err << "pebblerage: " << name << ":" << line_no << ": " << trim(line) << ": " << s.error
-          << '\n';
-      code = 2;
+      failure = "pebblerage: " + name + ":" + std::to_string(line_no) + ": " +
+                std::string(trim(line)) + ": " + s.error + "\n";
       break;
     }
     if (s.stop) break;
   }
   // quit, the end of the script and a failed line all close the game as a player does.
   if (!host.game().closed()) host.game().close();
-  return code;
+  if (failure.empty()) return 0;
+  err << failure;
+  return 2;
 }
 
 }  // namespace pr
