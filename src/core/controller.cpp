@@ -13,7 +13,11 @@
 #include "core/ore.h"
 #include "core/settings.h"
 #include "platform/world.h"
+#include "shop/button_shop.h"
+#include "shop/button_stats.h"
+#include "shop/button_upgrades.h"
 #include "shop/catalogue.h"
+#include "shop/shop.h"
 
 namespace pr {
 
@@ -164,10 +168,12 @@ void Controller::on_create() {
 
   // 10. The long-lived entities.
   const double cx = 1024, cy = 1024;
+  w.create<Shop>(cx, cy);
   w.create<Ore>(cx, cy);
+  w.create<ButtonShop>(cx, cy);
+  w.create<ButtonUpgrades>(cx, cy);
+  w.create<ButtonStats>(cx, cy);
   w.create<ClosingBonus>(cx, cy);
-  own_particles_ = std::make_unique<ParticleSystem>(w.random);
-  w.add_particles(own_particles_.get(), -1);
 }
 
 void Controller::load_keys(bool startup) {
@@ -237,16 +243,27 @@ void Controller::set_thresholds() {
   achiv_ore_auto_check = threshold(achiv_ore_auto, achiv_ore_auto_check_num);
 }
 
-std::vector<std::string>& Controller::ready_list() { return early_ready_list; }
+std::vector<std::string>& Controller::ready_list() {
+  if (Shop* shop = world().first<Shop>()) return shop->achiev_ready_list;
+  return early_ready_list;
+}
 
-ParticleSystem& Controller::particles() { return *own_particles_; }
+ParticleSystem& Controller::particles() {
+  if (Shop* shop = world().first<Shop>()) return *shop->particle_ore;
+  // Only before the shop exists, which no tap ever sees.
+  if (!own_particles_) {
+    own_particles_ = std::make_unique<ParticleSystem>(world().random);
+    world().add_particles(own_particles_.get(), -1);
+  }
+  return *own_particles_;
+}
 
 double Controller::achievement_reward() const {
   return (global.ore_per_second + global.ore_per_click * ach_bonus1) * ach_bonus2;
 }
 
-void Controller::arm_chime(int /*frames*/) {
-  // The chime belongs to the shop; until there is one, reaching an achievement is silent.
+void Controller::arm_chime(int frames) {
+  if (Shop* shop = world().first<Shop>()) shop->arm(4, frames);
 }
 
 void Controller::on_begin_frame() {
@@ -297,6 +314,7 @@ void Controller::on_frame() {
 
 void Controller::end_boost() {
   global.boost_mode = 0;
+  if (Shop* shop = world().first<Shop>()) shop->arm(2, 5);
   boost_mode_perc = 0;
 }
 
@@ -411,11 +429,15 @@ void Controller::press_animation() {
 void Controller::on_timer(int n) {
   World& w = world();
   switch (n) {
+    // A movement's end lets the bar rest only when no other movement still runs,
+    // so overlapping movements never leave the buttons behind the bar.
     case 0:
       to_shop = 0;
+      if (ButtonShop* b = w.first<ButtonShop>(); b && to_main == 0) b->moving = 0;
       break;
     case 1:
       to_main = 0;
+      if (ButtonShop* b = w.first<ButtonShop>(); b && to_shop == 0) b->moving = 0;
       break;
     case 2:
       boost_start();
@@ -472,6 +494,7 @@ void Controller::periodic_save() {
 void Controller::boost_start() {
   boost_time = boost_time_max * 30;
   global.boost_mode = 1;
+  if (Shop* shop = world().first<Shop>()) shop->arm(2, 10);
   Sound& sound = *world().platform.sound;
   if (global.sound == 1 && play == 0 && !sound.is_playing(snd("snd_ost"))) {
     int voice = sound.play(snd("snd_ost"), 1, false);
@@ -482,8 +505,21 @@ void Controller::boost_start() {
 }
 
 void Controller::on_back_key() {
-  // Without other screens there is nowhere to go back from; navigation joins here.
+  // On the main screen there is nowhere to go back to. (While a popup's close
+  // button exists the key is its own, and the share panel fades out here, once
+  // those exist.)
   if (global.screen == 0) return;
+  World& w = world();
+  to_main = 1;
+  // Armed before this frame's step, so one frame less gives the same five steps.
+  arm(1, mnmult - 1);
+  global.screen = 0;
+  if (ButtonShop* b = w.first<ButtonShop>()) b->moving = 1;
+  if (global.sound == 1) {
+    Sound& sound = *w.platform.sound;
+    int voice = sound.play(snd("snd_button"), 1, false);
+    sound.set_pitch(voice, w.random.uniform(0.9, 1.1));
+  }
 }
 
 void Controller::pause_save() {
@@ -634,7 +670,6 @@ void Controller::dump_fields(nlohmann::json& o) const {
   o["achiev_surf"] = surf(achiev_surf);
   o["achiev_surf1"] = surf(achiev_surf1);
   o["achiev_surf2"] = surf(achiev_surf2);
-  o["achiev_ready_list"] = early_ready_list;
   dump(o);
 }
 

@@ -1,0 +1,305 @@
+#include "shop/shop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "achievements/achiev_tab.h"
+#include "achievements/ready_list.h"
+#include "core/controller.h"
+#include "core/globals.h"
+#include "core/number_format.h"
+#include "platform/world.h"
+#include "shop/button_shop.h"
+#include "shop/shop_tab.h"
+
+namespace pr {
+
+namespace {
+
+constexpr double kSceneHeight = 2048;
+constexpr double kPitch = 270;
+
+const SoundId kChimes[] = {snd("snd_achiev_1"), snd("snd_achiev_2"), snd("snd_achiev_3")};
+const SoundId kSwitches[] = {snd("snd_switch_1"), snd("snd_switch_2"), snd("snd_switch_3")};
+
+}  // namespace
+
+std::string cost_key(int n) { return "shop_cost[" + std::to_string(n) + "]"; }
+std::string bonus_key(int n) { return "shop_upgrade_bonus[" + std::to_string(n) + "]"; }
+std::string upgrade_key(int n, int k) {
+  return "shop_upgrade[" + std::to_string(n) + "," + std::to_string(k) + "]";
+}
+
+double displayed_ore() { return global.ore_count / global.costmod; }
+
+void Shop::on_create() {
+  World& w = world();
+  Controller& c = *w.first<Controller>();
+  // The header and the panel lie behind the rows; the bar and the buttons in front of them.
+  depth = 100;
+
+  // 1. The item arrays.
+  read_arrays();
+
+  // 2. The lists. Entries queued before the shop existed move over; the restore
+  // rebuilds the ready list from the file anyway.
+  achiev_ready_list = std::move(c.early_ready_list);
+  c.early_ready_list.clear();
+  save_achiev_list.assign(101, 0);
+
+  // 3. The rows and the achievement cells.
+  const double cx = w.view.left + w.view.width / 2;
+  for (int n = 1; n <= kItems; ++n) w.create<ShopTab>(cx, y + kPitch * n, n);
+  for (int n = 1; n <= 100; ++n) w.create<AchievTab>(x, y, n);
+
+  // 4. A first start has no achievement states yet.
+  IniStore& ini = *w.platform.ini;
+  ini.open(kSaveFile);
+  if (!ini.section_exists("achievs"))
+    for (int n = 1; n <= 100; ++n) ini.write_real("achievs", std::to_string(n), 0);
+  ini.close();
+
+  // 5.
+  x = cx;
+  particle_ore = std::make_unique<ParticleSystem>(w.random);
+  w.add_particles(particle_ore.get(), -1);
+  arm(2, 30);
+}
+
+void Shop::read_arrays() {
+  IniStore& ini = *world().platform.ini;
+  ini.open(kSaveFile);
+  for (int n = 1; n <= kItems; ++n) {
+    shop_upgrade_bonus[n] = ini.read_real("shop_upgrade_bonus", bonus_key(n), 0);
+    shop_cost[n] = ini.read_real("obj_shop_cost", cost_key(n), 0);
+    for (int k = 0; k <= 4; ++k) {
+      double s = ini.read_real("obj_shop", upgrade_key(n, k), 0);
+      // Counts are whole and never negative; upgrade states are 0, 1 or 2.
+      s = std::max(0.0, std::floor(s));
+      if (k > 0) s = std::min(s, 2.0);
+      shop_upgrade[n][k] = s;
+    }
+  }
+  // Item 50 has no upgrades.
+  for (int k = 1; k <= 4; ++k) shop_upgrade[kItems][k] = 0;
+  ini.close();
+}
+
+void Shop::on_timer(int n) {
+  World& w = world();
+  Sound& sound = *w.platform.sound;
+  switch (n) {
+    case 0:
+      restore();
+      break;
+    case 1:
+      save_prices_and_incomes();
+      break;
+    case 2: {
+      const Controller& c = *w.first<Controller>();
+      double ps = (global.ore_per_second + global.ore_per_second / 100 * c.boost_mode_perc) /
+                  global.costmod;
+      osk = per_second_header(ps);
+      opk = w.platform.text->width(c.main_font3, osk) / 2 - 5;
+      break;
+    }
+    case 4:
+      if (global.sound == 1) {
+        int voice = sound.play(w.random.choose(kChimes), 1, false);
+        sound.set_pitch(voice, w.random.uniform(0.95, 1.05));
+      }
+      break;
+    case 5:
+      if (global.sound == 1) sound.play(w.random.choose(kSwitches), 1, false);
+      break;
+    default:
+      break;
+  }
+}
+
+void Shop::save_prices_and_incomes() {
+  IniStore& ini = *world().platform.ini;
+  ini.open(kSaveFile);
+  for (int n = 1; n <= kItems; ++n) {
+    ini.write_real("obj_shop_cost", cost_key(n), shop_cost[n]);
+    // The file keeps the income before the doublings; loading doubles it again.
+    double income = shop_upgrade_bonus[n];
+    for (int k = 1; k <= 4; ++k)
+      if (shop_upgrade[n][k] == 2) income /= 2;
+    ini.write_real("shop_upgrade_bonus", bonus_key(n), income);
+  }
+  ini.close();
+}
+
+void Shop::restore() {
+  World& w = world();
+  Controller& c = *w.first<Controller>();
+  IniStore& ini = *w.platform.ini;
+  ini.open(kSaveFile);
+  for (int k = 1; k <= 100; ++k) save_achiev_list[k] = ini.read_real("achievs", std::to_string(k), 0);
+  main_upgr_list.clear();
+  for (int g = 101; g <= 117; ++g)
+    main_upgr_list.push_back(ini.read_real("obj_upgrade_tab_main", std::to_string(g), 0));
+  if (ini.section_exists("achiev_ready_list")) {
+    // Every entry queued so far is among the keys, including those of the first
+    // frames, so the list is built from the keys alone.
+    achiev_ready_list.clear();
+    for (int k = 1; k <= kReadyKeys; ++k)
+      if (ini.key_exists("achiev_ready_list", std::to_string(k)))
+        achiev_ready_list.push_back(ini.read_string("achiev_ready_list", std::to_string(k), "0"));
+    ini.write_real("achiev_ready_list", "0", static_cast<double>(achiev_ready_list.size()));
+  }
+  ini.close();
+
+  // The cells in grid order, six to a row, with their stored states.
+  std::sort(achiev_list.begin(), achiev_list.end());
+  int column = 1, row = 1;
+  for (double ln : achiev_list) {
+    AchievTab* cell = achievement_cell(w, static_cast<int>(ln) - 1000);
+    if (!cell) continue;
+    cell->hor = column - 1;
+    cell->vert = row - 1;
+    double s = save_achiev_list[cell->num];
+    if (s > 0) {
+      c.achiev_unlocked += 1;
+      cell->arm(2, 2);
+    }
+    if (s > 1) {
+      cell->ach_num = s - 1;
+      cell->ach_upgrade = s + 1;
+    }
+    if (++column > 6) {
+      column = 1;
+      ++row;
+    }
+  }
+}
+
+void Shop::on_frame() {
+  orre = ore_header(displayed_ore());
+  if (global.screen != 0) scroll();
+}
+
+void Shop::scroll() {
+  const World& w = world();
+  const TouchPoint& t = w.input.touch[0];
+  const double n_rows = global.shop_items_number;
+  bool dragged = false;
+
+  // 1. A drag starts in the lower half of the scene.
+  if (t.pressed && t.y > kSceneHeight / 2 && global.popup_open == 0) {
+    swipe = 1;
+    mouse_yp = t.raw_y;
+  }
+  // 2. While it lasts the list follows the finger's movement in raw device pixels.
+  if (swipe == 1) {
+    if (t.released) {
+      swipe = 0;
+    } else {
+      sw_my = t.raw_y;
+      v = std::fabs(sw_my - mouse_yp);
+      if (sw_my > mouse_yp) down = true;
+      else if (sw_my < mouse_yp) down = false;
+      dragged = true;
+    }
+    mouse_yp = t.raw_y;
+  }
+  // The mouse wheel scrolls as a drag of the same raw pixels in this frame would.
+  if (swipe == 0 && w.input.wheel_pixels != 0 && t.y > kSceneHeight / 2 &&
+      global.popup_open == 0) {
+    v = std::fabs(w.input.wheel_pixels);
+    down = w.input.wheel_pixels > 0;
+    dragged = true;
+  }
+  // 3. Bounds, eased back by a quarter of the distance each frame.
+  if (swipe == 0 && !dragged) {
+    const double top = kSceneHeight / 2 - 120, bottom = kSceneHeight - 150;
+    if (y > top) {
+      v = 0;
+      y -= (y - top) / 4;
+    } else if (y + kPitch * n_rows < bottom) {
+      v = 0;
+      y += (bottom - (y + kPitch * n_rows)) / 4;
+    }
+  }
+  // 4. Friction.
+  if (v > 0) v -= 2.5;
+  if (v < 0) v = 0;
+}
+
+void Shop::on_end_frame() {
+  // The list moves after every entity's frame handler, as a glide does.
+  y += down ? v : -v;
+}
+
+void Shop::on_draw() {
+  World& w = world();
+  Canvas& cv = w.canvas;
+  const View& view = w.view;
+  const Controller& c = *w.first<Controller>();
+  const double cx = view.left + view.width / 2;
+
+  // The header: four top tiles, the ore count with its nugget, the income per second.
+  const SpriteId up = spr("sp_main_tile_up");
+  const double tile_w = sprite_info(up).width * 2, tile_h = sprite_info(up).height * 2;
+  for (int i = 0; i < 4; ++i) cv.sprite(up, 0, view.left + tile_w * i, view.top, 2, 2);
+  const double ore_y = view.top + tile_h / 2;
+  const double ore_w = w.platform.text->width(c.main_font2, orre);
+  cv.text(c.main_font2, orre, cx, ore_y, HAlign::center, VAlign::middle, c.ore_color);
+  cv.sprite(spr("sp_main_samorodok"), static_cast<int>(c.ore_picture), cx - ore_w / 2 - 75, ore_y,
+            1, 1, 0, c.ore_color, 1);
+  const double ps_y = view.top + tile_h + 15;
+  cv.text(c.main_font3, osk, cx, ps_y, HAlign::center, VAlign::middle, c.main_color);
+  cv.text(c.main_font3, c.l_persec, cx + opk, ps_y, HAlign::left, VAlign::middle,
+          c.main_color_ore);
+
+  // The lower panel, rising with the bar.
+  const SpriteId fill = spr("sp_main_tile_fill");
+  const double fill_w = sprite_info(fill).width * 2, fill_h = sprite_info(fill).height * 2;
+  const double panel_top = view.top + view.height - c.up_mode2;
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 4; ++i)
+      cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r, 2, 2);
+
+  // The bar's background lies at the panel's top edge: behind the rows that
+  // scroll up under the buttons, which are drawn in front of them.
+  if (const ButtonShop* bar = w.first<ButtonShop>()) bar->draw_bar(cv);
+}
+
+void Shop::dump_fields(nlohmann::json& o) const {
+  auto items = [](const std::array<double, kItems + 1>& a) {
+    nlohmann::json j = nlohmann::json::array();
+    j.push_back(nullptr);
+    for (int n = 1; n <= kItems; ++n) j.push_back(a[n]);
+    return j;
+  };
+  o["shop_cost"] = items(shop_cost);
+  o["shop_upgrade_bonus"] = items(shop_upgrade_bonus);
+  nlohmann::json up = nlohmann::json::array();
+  up.push_back(nullptr);
+  for (int n = 1; n <= kItems; ++n)
+    up.push_back(std::vector<double>(shop_upgrade[n].begin(), shop_upgrade[n].end()));
+  o["shop_upgrade"] = up;
+  o["upgr_list"] = upgr_list;
+  o["main_upgr_list"] = main_upgr_list;
+  o["achiev_ready_list"] = achiev_ready_list;
+  nlohmann::json states = nlohmann::json::array();
+  states.push_back(nullptr);
+  for (size_t k = 1; k < save_achiev_list.size(); ++k) states.push_back(save_achiev_list[k]);
+  o["save_achiev_list"] = states;
+  o["achiev_list"] = achiev_list;
+  o["popup_list"] = popup_list;
+  o["v"] = v;
+  o["direction"] = down ? "down" : "up";
+  o["swipe"] = swipe;
+  o["mouse_yp"] = mouse_yp;
+  o["sw_my"] = sw_my;
+  o["orre"] = orre;
+  o["osk"] = osk;
+  o["opk"] = opk;
+  o["particle_ore"] = particle_ore ? particle_ore->count() : 0;
+}
+
+}  // namespace pr

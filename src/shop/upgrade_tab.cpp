@@ -1,0 +1,308 @@
+#include "shop/upgrade_tab.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/controller.h"
+#include "core/globals.h"
+#include "core/number_format.h"
+#include "platform/world.h"
+#include "shop/catalogue.h"
+#include "shop/shop.h"
+#include "shop/shop_tab.h"
+
+namespace pr {
+
+namespace {
+
+const Color kDimmed = make_color(64, 64, 64);
+const SoundId kUpgradeSounds[] = {snd("snd_upgrade_1"), snd("snd_upgrade_2"),
+                                  snd("snd_upgrade_3"), snd("snd_upgrade_4")};
+const char* const kLevels[] = {"", " 1:", " 2:", " 3:", " 4:"};
+
+// The row fonts, from the largest to the smallest.
+constexpr FontId kRowFonts[] = {fnt("main_font4"), fnt("font4_1"), fnt("font4_2"), fnt("font10")};
+
+void refresh_count(const Shop& shop) {
+  if (global.screen == 2) global.shop_items_number = static_cast<double>(shop.upgr_list.size());
+}
+
+}  // namespace
+
+int upgrade_list_position(const Shop& shop, double key) {
+  auto it = std::find(shop.upgr_list.begin(), shop.upgr_list.end(), key);
+  return it == shop.upgr_list.end() ? -1 : static_cast<int>(it - shop.upgr_list.begin());
+}
+
+void insert_upgrade_key(Shop& shop, double key) {
+  shop.upgr_list.push_back(key);
+  std::sort(shop.upgr_list.begin(), shop.upgr_list.end());
+  refresh_count(shop);
+}
+
+void remove_upgrade_key(Shop& shop, double key) {
+  auto it = std::find(shop.upgr_list.begin(), shop.upgr_list.end(), key);
+  if (it != shop.upgr_list.end()) shop.upgr_list.erase(it);
+  std::sort(shop.upgr_list.begin(), shop.upgr_list.end());
+  refresh_count(shop);
+}
+
+void UpgradeTab::on_create() {
+  // The tap area is the row's background picture.
+  sprite = spr("sp_main_plash");
+  depth = 50;
+  visible = false;
+  start_x = x;
+  // The offer writes the state; closing the game lets it run first.
+  arm(0, 1, true);
+}
+
+void UpgradeTab::on_timer(int n) {
+  switch (n) {
+    case 0:
+      offer();
+      break;
+    case 1:
+      apply_purchase();
+      break;
+    case 2:
+      remove();
+      break;
+    case 3:
+      rebuild_price_text();
+      break;
+    case 4:
+      if (global.sound == 1) {
+        Sound& sound = *world().platform.sound;
+        int voice = sound.play(world().random.choose(kUpgradeSounds), 1, false);
+        sound.set_pitch(voice, world().random.uniform(0.9, 1.1));
+      }
+      break;
+    case 10:
+      just_clicked = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void UpgradeTab::offer() {
+  World& w = world();
+  const Controller& c = *w.first<Controller>();
+  Shop& shop = *w.first<Shop>();
+  TextMetrics& text = *w.platform.text;
+
+  // 1.
+  shop.shop_upgrade[num][num2] = 1;
+  IniStore& ini = *w.platform.ini;
+  ini.open(kSaveFile);
+  ini.write_real("obj_shop", upgrade_key(num, num2), 1);
+  ini.close();
+
+  // 2.
+  insert_upgrade_key(shop, key());
+  offered = true;
+
+  // 3. From the catalogue price, whatever the item costs now; at least one shown unit.
+  cost = kCatalogue[num].price * std::pow(global.uperc, num2);
+  if (cost / global.costmod < 1) cost = global.costmod;
+  totalcost = cost / global.costmod;
+  arm(3, 5);
+
+  // 4. Texts and their fonts.
+  lat_num = kLevels[num2];
+  name = c.l_upgr[num][num2];
+  parent_name = c.l_upgr[num][0] + c.l_level + lat_num;
+  name_font = text.width(fnt("font4"), name) > 650 ? kRowFonts[3] : kRowFonts[0];
+  parent_font = kRowFonts[1];
+  if (text.width(parent_font, parent_name) > 600) parent_font = kRowFonts[2];
+  if (text.width(parent_font, parent_name) > 600) parent_font = kRowFonts[3];
+
+  // 5.
+  picture = item_picture(num);
+}
+
+void UpgradeTab::rebuild_price_text() {
+  const Controller& c = *world().first<Controller>();
+  Powered p = tab_price(totalcost);
+  totalcost_s = p.text;
+  step = p.exponent;
+  step_width = world().platform.text->width(c.main_font3, totalcost_s);
+}
+
+void UpgradeTab::on_frame() {
+  World& w = world();
+  const Controller& c = *w.first<Controller>();
+  const Shop& shop = *w.first<Shop>();
+  const double sph = sprite_info(sprite).height / 2;
+  const int p = upgrade_list_position(shop, key());
+  if (p >= 0) y = shop.y + 270 + 270 * p;
+  visible = p >= 0 && global.screen == 2 && c.to_shop == 0 && y - sph > w.view.height / 2 - 190 &&
+            y < w.view.height + 100;
+  if (visible) {
+    can_buy = displayed_ore() >= totalcost ? 1 : 0;
+    if (moving_out == 1) x += 160;
+  }
+}
+
+void UpgradeTab::on_tap_pressed() {
+  if (visible) press_y = y;
+}
+
+void UpgradeTab::on_tap_released() {
+  const World& w = world();
+  const TouchPoint& t = w.input.touch[0];
+  if (visible && y == press_y && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
+      can_buy == 1 && moving_out == 0)
+    count_purchase();
+  press_y = 0;
+}
+
+void UpgradeTab::count_purchase() {
+  World& w = world();
+  Controller& c = *w.first<Controller>();
+
+  // 1. Paid at once.
+  global.ore_count -= totalcost * global.costmod;
+  // 2. Applied next frame; closing the game lets it finish.
+  arm(1, 1, true);
+  // 3, 4. The counter, and the infrastructure check without a chime.
+  c.own_upgrades += 1;
+  IniStore& ini = *w.platform.ini;
+  ini.open(kSaveFile);
+  ini.write_real("obj_controller", "own_upgrades", c.own_upgrades);
+  infrastructure_check(w, ini);
+  ini.close();
+  // 5.
+  arm(4, 5);
+  // 6.
+  just_clicked = 1;
+  arm(10, 7);
+}
+
+void UpgradeTab::apply_purchase() {
+  World& w = world();
+  Controller& c = *w.first<Controller>();
+  Shop& shop = *w.first<Shop>();
+  const double owned = shop.shop_upgrade[num][0];
+  const double income = shop.shop_upgrade_bonus[num];
+
+  // 1, 2. The units owned now mine twice as much from now on.
+  global.ore_per_second += owned * income;
+  global.add_click += owned * income / 100 * global.pperc;
+  global.ore_per_click = global.base_click + global.add_click;
+
+  // 3. The item's row: doubled income, a dearer next unit.
+  if (ShopTab* row = shop_row(w, num)) {
+    row->upgrade[num2] = 2;
+    row->arm(2, 3);
+    row->arm(3, 4);
+  }
+  shop.shop_upgrade_bonus[num] *= 2;
+  shop.shop_cost[num] += std::round(shop.shop_cost[num] / 100 * global.sperc);
+  shop.arm(2, 5);
+
+  // 4. The doubled income is not stored: the file keeps the income before doublings.
+  shop.shop_upgrade[num][num2] = 2;
+  IniStore& ini = *w.platform.ini;
+  ini.open(kSaveFile);
+  ini.write_real("obj_shop_cost", cost_key(num), shop.shop_cost[num]);
+  ini.write_real("obj_shop", upgrade_key(num, num2), 2);
+  ini.close();
+
+  // 5. The gold name of an item with all four upgrades follows from upgrade[4].
+  // 6. The next upgrade goes on offer.
+  if (num2 < 4 && shop.shop_upgrade[num][num2 + 1] == 0)
+    w.create<UpgradeTab>(w.view.left + w.view.width / 2, y, num, num2 + 1);
+
+  // 7. Slide out, then leave the list.
+  arm(2, 15);
+  moving_out = 1;
+
+  // 8.
+  if (global.sound == 1) {
+    Sound& sound = *w.platform.sound;
+    int voice = sound.play(snd("snd_click"), 1, false);
+    sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
+  }
+
+  // 9. The counters and the full save.
+  c.arm(3, 1, true);
+  c.arm(6, 2, true);
+}
+
+void UpgradeTab::remove() {
+  remove_upgrade_key(*world().first<Shop>(), key());
+  destroy();
+}
+
+void UpgradeTab::on_draw() {
+  World& w = world();
+  Canvas& cv = w.canvas;
+  const Controller& c = *w.first<Controller>();
+  const Shop& shop = *w.first<Shop>();
+  const SpriteInfo& plash = sprite_info(sprite);
+  const double sph = plash.height / 2, spw = plash.width / 2;
+  const SpriteId nugget = spr("sp_main_samorodok");
+
+  cv.sprite(sprite, 0, x, y);
+  if (just_clicked == 1) cv.sprite(sprite, 2, x, y, 1, 1, 0, c.ore_color, 0.25);
+
+  if (shop.shop_upgrade[num][num2] == 2) {
+    // Bought: everything slides with the row, untinted, and the price gives way to "Owned!".
+    cv.sprite(picture, num2, x - spw + sph, y, 1.8, 1.8);
+    cv.sprite(picture, 0, x - spw + 2 * sph + 64, y - sph / 2 + 10, 0.8, 0.8);
+    cv.text(parent_font, parent_name, x - spw + 3 * sph + 10, y - 70, HAlign::left,
+            VAlign::middle, c.main_color_white);
+    cv.text(name_font, name, x - spw + 3 * sph + 10, y, HAlign::left, VAlign::middle,
+            c.main_color_white);
+    cv.text(name_font, "Owned!", x - spw + 2 * sph + 30, y + 70, HAlign::left, VAlign::middle,
+            c.main_color);
+    return;
+  }
+
+  const double X = start_x;
+  const bool buy = can_buy == 1;
+  const Color text_color = buy ? c.main_color_white : c.main_color_grey;
+  if (buy) {
+    cv.sprite(picture, num2, X - spw + sph, y, 1.8, 1.8);
+    cv.sprite(picture, 0, X - spw + 2 * sph + 64, y - sph / 2 + 24, 0.8, 0.8);
+  } else {
+    cv.sprite(picture, num2, X - spw + sph, y, 1.8, 1.8, 0, kDimmed, 0.7);
+    cv.sprite(picture, 0, X - spw + 2 * sph + 64, y - sph / 2 + 24, 0.8, 0.8, 0, kDimmed, 0.7);
+  }
+  const double text_x = X - spw + 3 * sph + 10;
+  cv.text(parent_font, parent_name, text_x, y - 70, HAlign::left, VAlign::middle, text_color);
+  cv.text(name_font, name, text_x, y - 15, HAlign::left, VAlign::middle, text_color);
+  cv.sprite(nugget, static_cast<int>(c.ore_picture), X - spw + 2.5 * sph + 10, y + 66, 0.8, 0.8, 0,
+            c.ore_color, 1);
+  const Color price_color = buy ? c.ore_color : c.main_color_grey;
+  cv.text(c.main_font3, totalcost_s, text_x, y + 70, HAlign::left, VAlign::middle, price_color);
+  if (step > 0)
+    cv.text(fnt("font5"), plain_number(step), text_x + step_width + 5, y + 70 - 20, HAlign::left,
+            VAlign::middle, price_color);
+}
+
+void UpgradeTab::dump_fields(nlohmann::json& o) const {
+  o["num"] = num;
+  o["num2"] = num2;
+  o["list_mult"] = list_mult;
+  o["cost"] = cost;
+  o["totalcost"] = totalcost;
+  o["totalcost_s"] = totalcost_s;
+  o["step"] = step;
+  o["step_width"] = step_width;
+  o["lat_num"] = lat_num;
+  o["name"] = name;
+  o["parent_name"] = parent_name;
+  o["name_font"] = name_font >= 0 ? nlohmann::json(font_info(name_font).name) : nullptr;
+  o["parent_font"] = parent_font >= 0 ? nlohmann::json(font_info(parent_font).name) : nullptr;
+  o["can_buy"] = can_buy;
+  o["moving_out"] = moving_out;
+  o["just_clicked"] = just_clicked;
+  o["press_y"] = press_y;
+}
+
+}  // namespace pr
