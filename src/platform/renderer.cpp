@@ -101,6 +101,7 @@ struct Renderer::State {
     unsigned version = 0;
     int w = 0, h = 0;
     bool drawing = false;
+    bool premultiplied = false;
   };
 
   State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {}
@@ -109,6 +110,7 @@ struct Renderer::State {
   TextMetrics& text;
   SpriteRasters& rasters;
   double scale = 0;
+  Placement placement;
   int64_t frame = 0;
   SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
   std::map<std::tuple<int, int, int, int>, SDL_Texture*> sprites;
@@ -368,8 +370,8 @@ struct Renderer::State {
       if (!t.tex) return;
       // Drawing into a cleared target leaves premultiplied colour; compose it as such where
       // the backend can (the software renderer cannot and falls back to plain blending).
-      if (SDL_SetTextureBlendMode(t.tex, premultiplied) != 0)
-        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+      t.premultiplied = SDL_SetTextureBlendMode(t.tex, premultiplied) == 0;
+      if (!t.premultiplied) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     }
     t.drawing = true;
     for (const DrawCmd& c : su.content)
@@ -398,7 +400,9 @@ struct Renderer::State {
     SDL_FRect dst{m.px(c.x + sx.u0 - c.left), m.py(c.y + sy.u0 - c.top),
                   static_cast<float>((sx.u1 - sx.u0) * m.s),
                   static_cast<float>((sy.u1 - sy.u0) * m.s)};
-    SDL_SetTextureAlphaMod(t.tex, byte(c.alpha));
+    Uint8 a = byte(c.alpha), fade = t.premultiplied ? a : 255;
+    SDL_SetTextureColorMod(t.tex, fade, fade, fade);
+    SDL_SetTextureAlphaMod(t.tex, a);
     SDL_RenderCopyF(sdl, t.tex, &src, &dst);
   }
 
@@ -426,7 +430,17 @@ Renderer::Renderer(SDL_Renderer* sdl, TextMetrics& text, SpriteRasters& rasters)
 
 Renderer::~Renderer() = default;
 
-double Renderer::scale() const { return state_->scale; }
+Placement Renderer::placement() const { return state_->placement; }
+
+Placement place_view(const View& view, int width, int height) {
+  Placement p;
+  if (width <= 0 || height <= 0 || view.width <= 0 || view.height <= 0) return p;
+  p.scale = height / view.height;
+  if (view.width * p.scale > width) p.scale = width / view.width;
+  p.x = (width - view.width * p.scale) / 2;
+  p.y = (height - view.height * p.scale) / 2;
+  return p;
+}
 
 void Renderer::reset(Canvas& canvas, bool device_lost) {
   state_->drop_targets();
@@ -439,8 +453,8 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(st.sdl, &out_w, &out_h);
   if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return;
-  double s = out_h / view.height;
-  if (view.width * s > out_w) s = out_w / view.width;
+  st.placement = place_view(view, out_w, out_h);
+  double s = st.placement.scale;
   if (s != st.scale) {
     // Rasters and fonts are made for one scale; the off-screen images notice by their size.
     st.drop_sprites_and_text();
@@ -454,7 +468,7 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
   SDL_RenderSetClipRect(st.sdl, nullptr);
   SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
   SDL_RenderClear(st.sdl);
-  Mapping m{s, (out_w - view.width * s) / 2, (out_h - view.height * s) / 2, view.left, view.top};
+  Mapping m{s, st.placement.x, st.placement.y, view.left, view.top};
   SDL_Rect clip{static_cast<int>(std::lround(m.ox)), static_cast<int>(std::lround(m.oy)),
                 static_cast<int>(std::lround(view.width * s)),
                 static_cast<int>(std::lround(view.height * s))};

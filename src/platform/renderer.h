@@ -12,6 +12,16 @@ struct SDL_Renderer;
 
 namespace pr {
 
+// Where the view lands in an output of some pixel size: scale pixels per scene unit,
+// its top-left corner at (x, y), black bars around it when the aspects differ.
+struct Placement {
+  double scale = 1, x = 0, y = 0;
+};
+// The view scaled to fill the output's height, or its width when the output is narrower
+// than the view, and centred. A window loop maps a pointer at pixel (px, py) to the scene
+// point (view.left + (px - x) / scale, view.top + (py - y) / scale).
+Placement place_view(const View& view, int width, int height);
+
 // Draws a canvas's frames through one SDL renderer. Keeps what is costly to
 // make between frames: sprite textures, rasterized text and the off-screen
 // images, which are redrawn only when their recorded content changes.
@@ -31,15 +41,13 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Clears the renderer's output and draws the screen's calls of the canvas's last
-  // frame: the view scaled to fill the output's height (or its width, when the output
-  // is narrower than the view) and centred, with black bars where the aspects differ.
-  // Does not present.
+  // frame, the view placed as place_view says for the output's size. Does not present.
   void draw(const Canvas& canvas, const View& view);
   // The device lost its render targets (or, when device_lost, every texture): drops
   // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
   void reset(Canvas& canvas, bool device_lost);
-  // Output pixels per scene unit in the last frame drawn.
-  double scale() const;
+  // Where the view landed in the last frame drawn.
+  Placement placement() const;
 
  private:
   struct State;

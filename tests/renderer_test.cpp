@@ -1,0 +1,393 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/particles.h"
+#include "platform/sprite_cache.h"
+
+namespace pr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pebblerage-render-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb rgb(uint32_t argb) {
+  return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+          static_cast<int>(argb & 0xFF)};
+}
+
+::testing::AssertionResult near(const Image& img, int x, int y, Rgb want, int tolerance = 6) {
+  Rgb got = rgb(img.at(x, y));
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
+         << ", expected " << want.r << "," << want.g << "," << want.b;
+}
+
+void write_file(const std::string& file, const std::string& text) {
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The ore chip's picture in a test asset folder: left half red, right half blue, so
+// mirroring and turning show where its halves land.
+const char* const kHalvesSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+    R"(<rect x="0" y="0" width="32" height="64" fill="#ff0000"/>)"
+    R"(<rect x="32" y="0" width="32" height="64" fill="#0000ff"/></svg>)";
+const char* const kWhiteSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+    R"(<rect x="0" y="0" width="64" height="64" fill="#ffffff"/></svg>)";
+
+class RendererTest : public ::testing::Test {
+ protected:
+  // Renders the canvas at one pixel per unit (a 200 x 200 view) and reads the result back.
+  Image shoot(const Canvas& canvas, const std::string& asset_dir, int size = 200) {
+    std::string png = out_.file("shot.png"), error;
+    View view{0, 0, 200, 200};
+    EXPECT_TRUE(render_screenshot(canvas, view, size, size, text_, png, error, asset_dir))
+        << error;
+    Image img;
+    EXPECT_TRUE(read_png(png, img, error)) << error;
+    return img;
+  }
+  std::string chip_assets(const char* svg) {
+    write_file(sprite_file(assets_.path(), spr("sp_ore_chip"), 0), svg);
+    return assets_.path();
+  }
+
+  TextMetrics text_;
+  TempDir out_, assets_;
+};
+
+TEST_F(RendererTest, ScreenshotOfARecordedFrameShowsItsCalls) {
+  // A phone-shaped view drawn small: 270 x 480 pixels for 1152 x 2048 units.
+  Canvas canvas;
+  canvas.begin_frame();
+  canvas.rect(100, 100, 600, 600, make_color(10, 200, 30));
+  canvas.sprite(spr("sp_main_ore"), 0, 576, 1200, 1, 1, 0, make_color(255, 147, 51));
+  canvas.text(fnt("main_font2"), "12 345", 576, 1800, HAlign::center, VAlign::middle,
+              make_color(242, 242, 215));
+  std::string png = out_.file("main.png"), error;
+  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 1152, 2048}, 270, 480, text_, png, error))
+      << error;
+  Image img;
+  ASSERT_TRUE(read_png(png, img, error)) << error;
+  EXPECT_EQ(img.width, 270);
+  EXPECT_EQ(img.height, 480);
+
+  const double s = 480.0 / 2048;
+  // The rectangle's colour where it was drawn, black outside it.
+  EXPECT_TRUE(near(img, static_cast<int>(350 * s), static_cast<int>(350 * s), {10, 200, 30}, 2));
+  EXPECT_TRUE(near(img, static_cast<int>(700 * s), static_cast<int>(350 * s), {0, 0, 0}, 2));
+  // The ore is there, tinted: its pixels are lit and warmer in red than in blue.
+  Rgb ore = rgb(img.at(static_cast<int>(576 * s), static_cast<int>(1200 * s)));
+  EXPECT_GT(ore.r, 40);
+  EXPECT_GT(ore.r, ore.b);
+  // The text lights some pixels in its line and none far below it.
+  int lit = 0;
+  for (int y = static_cast<int>(1760 * s); y < static_cast<int>(1840 * s); ++y)
+    for (int x = 0; x < img.width; ++x) lit += rgb(img.at(x, y)).g > 150;
+  EXPECT_GT(lit, 20);
+  std::set<uint32_t> colours(img.pixels.begin(), img.pixels.end());
+  EXPECT_GT(colours.size(), 50u);
+}
+
+TEST_F(RendererTest, ScreenshotWorksWithoutADisplay) {
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  Canvas canvas;
+  canvas.rect(0, 0, 200, 200, make_color(1, 2, 3));
+  Image img = shoot(canvas, default_asset_dir(), 20);
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_EQ(img.width, 20);
+  EXPECT_TRUE(near(img, 10, 10, {1, 2, 3}, 0));
+}
+
+TEST(PlaceView, FillsTheHeightOrTheWidthAndCentres) {
+  struct Case {
+    double view_w, view_h;
+    int out_w, out_h;
+    double scale, x, y;
+  };
+  const Case cases[] = {
+      {1152, 2048, 1080, 1920, 0.9375, 0, 0},                  // the phone the view was made for
+      {1152, 2048, 1920, 1080, 1080.0 / 2048, 656.25, 0},      // a landscape window: bars left and right
+      {1152, 2048, 576, 1920, 0.5, 0, 448},                    // a narrow window: bars above and below
+      {1152, 2048, 0, 1920, 1, 0, 0},                          // nothing to draw into
+  };
+  for (const Case& c : cases) {
+    Placement p = place_view(View{432, 0, c.view_w, c.view_h}, c.out_w, c.out_h);
+    EXPECT_DOUBLE_EQ(p.scale, c.scale) << c.out_w << "x" << c.out_h;
+    EXPECT_DOUBLE_EQ(p.x, c.x) << c.out_w << "x" << c.out_h;
+    EXPECT_DOUBLE_EQ(p.y, c.y) << c.out_w << "x" << c.out_h;
+  }
+}
+
+TEST_F(RendererTest, TheViewIsLetterboxedAndNothingSpillsIntoTheBars) {
+  Canvas canvas;
+  canvas.rect(-100, 0, 300, 200, make_color(200, 100, 0));  // wider than the 200-unit view
+  std::string png = out_.file("wide.png"), error;
+  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 200, 200}, 300, 100, text_, png, error))
+      << error;
+  Image img;
+  ASSERT_TRUE(read_png(png, img, error)) << error;
+  EXPECT_TRUE(near(img, 100, 50, {200, 100, 0}, 1));
+  EXPECT_TRUE(near(img, 195, 50, {200, 100, 0}, 1));
+  EXPECT_TRUE(near(img, 40, 50, {0, 0, 0}, 0));
+  EXPECT_TRUE(near(img, 260, 50, {0, 0, 0}, 0));
+}
+
+TEST_F(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
+  // The chip is 64 units square with its origin in the middle, drawn at (100, 100).
+  struct Case {
+    const char* what;
+    double xscale, yscale, angle;
+    int red_x, red_y, blue_x, blue_y;
+  };
+  const Case cases[] = {
+      {"plain", 1, 1, 0, 84, 100, 116, 100},
+      {"mirrored", -1, 1, 0, 116, 100, 84, 100},
+      {"turned a quarter counter-clockwise", 1, 1, 90, 100, 116, 100, 84},
+      {"turned a quarter clockwise", 1, 1, -90, 100, 84, 100, 116},
+      {"twice as wide", 2, 1, 0, 50, 100, 150, 100},
+  };
+  std::string assets = chip_assets(kHalvesSvg);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas;
+    canvas.sprite(spr("sp_ore_chip"), 0, 100, 100, c.xscale, c.yscale, c.angle);
+    Image img = shoot(canvas, assets);
+    EXPECT_TRUE(near(img, c.red_x, c.red_y, {255, 0, 0}));
+    EXPECT_TRUE(near(img, c.blue_x, c.blue_y, {0, 0, 255}));
+  }
+}
+
+TEST_F(RendererTest, TintAndAlphaMultiplyThePicture) {
+  std::string assets = chip_assets(kWhiteSvg);
+  Canvas canvas;
+  canvas.rect(0, 0, 200, 200, make_color(0, 0, 200));
+  canvas.sprite(spr("sp_ore_chip"), 0, 50, 100, 1, 1, 0, make_color(224, 26, 26));
+  canvas.sprite(spr("sp_ore_chip"), 0, 150, 100, 1, 1, 0, kUntinted, 0.5);
+  Image img = shoot(canvas, assets);
+  EXPECT_TRUE(near(img, 50, 100, {224, 26, 26}));
+  EXPECT_TRUE(near(img, 150, 100, {128, 128, 228}));
+  // The frame number wraps around the frame count, as the game's indices do.
+  Canvas wrapped;
+  wrapped.sprite(spr("sp_ore_chip"), 3, 100, 100);
+  EXPECT_TRUE(near(shoot(wrapped, assets), 100, 100, {255, 255, 255}));
+}
+
+TEST_F(RendererTest, SpritePartDrawsTheChosenRectangleAtItsTopLeft) {
+  std::string assets = chip_assets(kHalvesSvg);
+  Canvas canvas;
+  // The right half (blue) of the frame, its corner at (20, 20), twice the size.
+  canvas.sprite_part(spr("sp_ore_chip"), 0, 32, 0, 32, 64, 20, 20, 2, 2);
+  Image img = shoot(canvas, assets);
+  EXPECT_TRUE(near(img, 40, 60, {0, 0, 255}));
+  EXPECT_TRUE(near(img, 80, 140, {0, 0, 255}));
+  EXPECT_TRUE(near(img, 100, 60, {0, 0, 0}));  // it is 64 units wide, not 128
+  EXPECT_TRUE(near(img, 40, 160, {0, 0, 0}));
+}
+
+TEST_F(RendererTest, AStretchedOneUnitSliceFillsItsWholeWidth) {
+  // The combo meter's middle: a one-unit column of a 64-unit frame, widened by the game.
+  const double s = 1080.0 / 1152;
+  Canvas canvas;
+  canvas.sprite(spr("sp_main_button"), 6, 100, 200, 150, 1);
+  std::string png = out_.file("slice.png"), error;
+  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 1152, 2048}, 1080, 1920, text_, png, error))
+      << error;
+  Image img;
+  ASSERT_TRUE(read_png(png, img, error)) << error;
+  int y = static_cast<int>(200 * s);
+  Rgb body = rgb(img.at(static_cast<int>(105 * s), y));
+  EXPECT_GT(body.r + body.g, 20);
+  EXPECT_TRUE(near(img, static_cast<int>(245 * s), y, body, 2)) << "the slice fades along its width";
+  EXPECT_TRUE(near(img, static_cast<int>(255 * s), y, {0, 0, 0}, 0)) << "it reaches too far";
+}
+
+TEST_F(RendererTest, TextIsAlignedAndBrokenIntoLines) {
+  Canvas canvas;
+  // Right-aligned at x 150, two lines from "#", from y 20 down.
+  canvas.text(fnt("font5"), "MM#MM", 150, 20, HAlign::right, VAlign::top, kUntinted);
+  Image img = shoot(canvas, default_asset_dir());
+  int left = img.width, right = -1, top = img.height, bottom = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (rgb(img.at(x, y)).g > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  double width = text_.width(fnt("font5"), "MM"), line = text_.line_height(fnt("font5"));
+  EXPECT_NEAR(right, 150, 4);
+  EXPECT_NEAR(left, 150 - width, 6);
+  EXPECT_GT(top, 20);
+  EXPECT_GT(bottom - top, line);  // a second line below the first
+  EXPECT_LT(bottom, 20 + 2 * line);
+}
+
+TEST_F(RendererTest, SurfacesShowTheirRecordedContent) {
+  Canvas canvas;
+  int id = canvas.surface_create("grid", 100, 100);
+  canvas.surface_set_target(id);
+  canvas.rect(0, 0, 50, 100, make_color(255, 255, 0));
+  canvas.surface_reset_target();
+  canvas.begin_frame();  // the content stays with the image across frames
+  canvas.draw_surface(id, 20, 20);
+  canvas.draw_surface_part(id, 0, 0, 50, 50, 150, 150);
+  Image img = shoot(canvas, default_asset_dir());
+  EXPECT_TRUE(near(img, 40, 60, {255, 255, 0}));
+  EXPECT_TRUE(near(img, 90, 60, {0, 0, 0}));  // the image's empty half
+  EXPECT_TRUE(near(img, 175, 175, {255, 255, 0}));
+  EXPECT_TRUE(near(img, 175, 140, {0, 0, 0}));
+}
+
+TEST_F(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
+  std::string assets = chip_assets(kWhiteSvg);
+  auto snap = std::make_shared<ParticleSnapshot>();
+  Particle chip{};
+  chip.sprite = spr("sp_ore_chip");
+  chip.x = 50;
+  chip.y = 50;
+  chip.size = 1;
+  chip.xscale = chip.yscale = 0.5;  // 32 units across
+  chip.color = make_color(100, 200, 50);
+  chip.alpha = 1;
+  Particle dust = chip;
+  dust.sprite = -1;
+  dust.x = 150;
+  dust.size = 3;
+  dust.xscale = dust.yscale = 1;
+  dust.color = make_color(64, 64, 64);
+  dust.additive = true;
+  snap->particles = {chip, dust, dust};
+  Canvas canvas;
+  canvas.particles(snap, 3);
+  Image img = shoot(canvas, assets);
+  EXPECT_TRUE(near(img, 50, 50, {100, 200, 50}));
+  EXPECT_TRUE(near(img, 50, 75, {0, 0, 0}));
+  // Two additive dust points over each other add up; the point is soft at its edge.
+  Rgb centre = rgb(img.at(150, 50));
+  EXPECT_GT(centre.r, 80);
+  EXPECT_LT(rgb(img.at(150, 60)).r, centre.r);
+}
+
+TEST(SpriteArt, EveryManifestPictureHasItsFiles) {
+  std::vector<std::string> missing = missing_sprite_files(default_asset_dir());
+  EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << missing.front();
+}
+
+TEST(SpriteArt, EveryFrameRasterizesAtTheSizeAsked) {
+  // The sizes for a 1080 x 1920 display (0.9375 pixels per unit), with one stretched axis.
+  SpriteRasters rasters(default_asset_dir(), "");
+  for (SpriteId s = 0; s < kSpriteCount; ++s) {
+    const SpriteInfo& info = sprite_info(s);
+    for (int f = 0; f < info.frames; ++f) {
+      SCOPED_TRACE(std::string(info.name) + " frame " + std::to_string(f));
+      int w = std::max(1, static_cast<int>(std::lround(info.width * 0.9375)));
+      int h = std::max(1, static_cast<int>(std::lround(info.height * 0.9375)));
+      for (auto [ww, hh] : {std::pair{w, h}, std::pair{static_cast<int>(info.width), h}}) {
+        const Image& img = rasters.get(s, f, ww, hh);
+        ASSERT_EQ(img.width, ww);
+        ASSERT_EQ(img.height, hh);
+        bool drawn = false;
+        for (uint32_t p : img.pixels) drawn = drawn || (p >> 24) > 0;
+        EXPECT_TRUE(drawn) << "the frame is empty";
+      }
+    }
+  }
+  EXPECT_TRUE(rasters.problems().empty()) << rasters.problems().front();
+}
+
+TEST(SpriteArt, TheDiskCacheIsUsedAndFollowsEditedArt) {
+  TempDir assets, cache;
+  SpriteId chip = spr("sp_ore_chip");
+  std::string svg_file = sprite_file(assets.path(), chip, 0);
+  write_file(svg_file, kHalvesSvg);
+  std::string first_file;
+  {
+    SpriteRasters rasters(assets.path(), cache.path());
+    const Image& img = rasters.get(chip, 0, 40, 40);
+    EXPECT_TRUE(near(img, 5, 20, {255, 0, 0}));
+    first_file = rasters.cache_file(chip, 0, 40, 40);
+    ASSERT_FALSE(first_file.empty());
+    EXPECT_TRUE(fs::exists(first_file));
+  }
+  {
+    // A second start reads the cached PNG: spoil it and the spoiled pixels come back.
+    Image cached;
+    std::string error;
+    ASSERT_TRUE(read_png(first_file, cached, error)) << error;
+    cached.pixels[20 * 40 + 5] = 0xFF00FF00u;
+    ASSERT_TRUE(write_png(first_file, cached, error)) << error;
+    SpriteRasters rasters(assets.path(), cache.path());
+    EXPECT_TRUE(near(rasters.get(chip, 0, 40, 40), 5, 20, {0, 255, 0}, 0));
+  }
+  {
+    // Edited art gets a new cache file and is rasterized afresh.
+    write_file(svg_file, kWhiteSvg);
+    SpriteRasters rasters(assets.path(), cache.path());
+    EXPECT_NE(rasters.cache_file(chip, 0, 40, 40), first_file);
+    EXPECT_TRUE(near(rasters.get(chip, 0, 40, 40), 5, 20, {255, 255, 255}));
+    EXPECT_TRUE(fs::exists(rasters.cache_file(chip, 0, 40, 40)));
+  }
+}
+
+TEST(SpriteArt, MissingArtGivesAVisiblePlaceholderReportedOnce) {
+  TempDir empty;
+  std::vector<std::string> missing = missing_sprite_files(empty.path());
+  size_t frames = 0;
+  for (const SpriteInfo& info : kSprites) frames += static_cast<size_t>(info.frames);
+  EXPECT_EQ(missing.size(), frames);
+  EXPECT_EQ(missing.front(), sprite_file(empty.path(), 0, 0));
+
+  SpriteRasters rasters(empty.path(), empty.file("cache"));
+  const Image& a = rasters.get(spr("sp_main_plash"), 0, 540, 128);
+  ASSERT_EQ(a.width, 540);
+  ASSERT_EQ(a.height, 128);
+  std::set<uint32_t> colours(a.pixels.begin(), a.pixels.end());
+  EXPECT_GT(colours.size(), 2u) << "a box with a label";
+  EXPECT_GT(a.at(270, 64) >> 24, 0u);
+  rasters.get(spr("sp_main_plash"), 0, 1080, 256);
+  EXPECT_EQ(rasters.problems().size(), 1u);
+  EXPECT_FALSE(fs::exists(empty.file("cache")));  // placeholders are not cached
+}
+
+}  // namespace
+}  // namespace pr
