@@ -17,6 +17,7 @@ void Entity::arm(int n, double k, bool pending) {
   int64_t frames = std::max<int64_t>(1, std::llround(k));
   timer_[n] = world_->frame + frames;
   pending_[n] = pending;
+  next_fire_ = std::min(next_fire_, timer_[n]);
 }
 
 void Entity::disarm(int n) {

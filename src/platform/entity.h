@@ -84,6 +84,7 @@ class Entity {
   bool alive_ = true;
   std::array<int64_t, kTimers> timer_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // frame it fires in
   std::array<bool, kTimers> pending_{};
+  int64_t next_fire_ = INT64_MAX;  // the earliest frame a timer fires in, so idle entities cost nothing
 };
 
 }  // namespace pr

@@ -24,14 +24,14 @@ void ParticleSystem::burst(const ParticleType& t, double x, double y, int count)
     p.yscale = t.yscale;
     p.color = t.color;
     p.alpha = t.alpha;
-    double speed = random_.uniform(t.speed_min, t.speed_max);
-    p.direction = random_.uniform(t.dir_min, t.dir_max);
-    p.hspeed = std::cos(p.direction * kRad) * speed;
-    p.vspeed = -std::sin(p.direction * kRad) * speed;
+    p.speed = random_.uniform(t.speed_min, t.speed_max);
     p.speed_incr = t.speed_incr;
+    double dir = random_.uniform(t.dir_min, t.dir_max) * kRad;
+    p.dir_x = std::cos(dir);
+    p.dir_y = -std::sin(dir);
     p.dir_wiggle = t.dir_wiggle;
-    p.gravity = t.gravity;
-    p.gravity_dir = t.gravity_dir;
+    p.gravity_x = std::cos(t.gravity_dir * kRad) * t.gravity;
+    p.gravity_y = -std::sin(t.gravity_dir * kRad) * t.gravity;
     p.angle = random_.uniform(t.orient_min, t.orient_max);
     p.angle_incr = t.orient_incr;
     p.orient_relative = t.orient_relative;
@@ -43,17 +43,20 @@ void ParticleSystem::burst(const ParticleType& t, double x, double y, int count)
 
 void ParticleSystem::step() {
   for (auto& p : particles_) {
-    double speed = std::hypot(p.hspeed, p.vspeed);
-    double dir = std::atan2(-p.vspeed, p.hspeed) / kRad;
-    speed = std::max(0.0, speed + p.speed_incr);
-    if (p.dir_wiggle != 0) dir += random_.uniform(-p.dir_wiggle, p.dir_wiggle);
-    p.hspeed = std::cos(dir * kRad) * speed + std::cos(p.gravity_dir * kRad) * p.gravity;
-    p.vspeed = -std::sin(dir * kRad) * speed - std::sin(p.gravity_dir * kRad) * p.gravity;
-    p.x += p.hspeed;
-    p.y += p.vspeed;
-    p.direction = std::atan2(-p.vspeed, p.hspeed) / kRad;
+    p.speed = std::max(0.0, p.speed + p.speed_incr);
+    if (p.dir_wiggle != 0) {
+      double a = random_.uniform(-p.dir_wiggle, p.dir_wiggle) * kRad;
+      double c = std::cos(a), s = std::sin(a);
+      double dx = p.dir_x * c + p.dir_y * s, dy = -p.dir_x * s + p.dir_y * c;
+      p.dir_x = dx;
+      p.dir_y = dy;
+    }
+    p.fall_x += p.gravity_x;
+    p.fall_y += p.gravity_y;
+    p.x += p.dir_x * p.speed + p.fall_x;
+    p.y += p.dir_y * p.speed + p.fall_y;
     p.size = std::max(0.0, p.size + p.size_incr);
-    p.angle = p.orient_relative ? p.direction : p.angle + p.angle_incr;
+    if (!p.orient_relative) p.angle += p.angle_incr;
     --p.life;
   }
   std::erase_if(particles_, [](const Particle& p) { return p.life <= 0; });
@@ -62,6 +65,11 @@ void ParticleSystem::step() {
 void ParticleSystem::draw(Canvas& canvas) const {
   auto snap = std::make_shared<ParticleSnapshot>();
   snap->particles = particles_;
+  for (auto& p : snap->particles) {
+    if (!p.orient_relative) continue;
+    double vx = p.dir_x * p.speed + p.fall_x, vy = p.dir_y * p.speed + p.fall_y;
+    p.angle = std::atan2(-vy, vx) / kRad;
+  }
   canvas.particles(std::move(snap), static_cast<int>(particles_.size()));
 }
 

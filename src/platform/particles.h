@@ -28,17 +28,21 @@ struct ParticleType {
   int life = 1;  // frames
 };
 
-// One live particle.
+// One live particle. Its own motion (a speed along a direction) and what
+// gravity has added so far are kept apart, so a step needs no trigonometry
+// beyond the turn of a wobbling direction.
 struct Particle {
   SpriteId sprite;
   double x, y;
   double size, size_incr, xscale, yscale;
   Color color;
   double alpha;
-  double hspeed, vspeed, speed_incr;
-  double direction, dir_wiggle;
-  double gravity, gravity_dir;
-  double angle, angle_incr;
+  double speed, speed_incr;
+  double dir_x, dir_y;  // unit vector of the own motion, y downwards
+  double dir_wiggle;    // degrees per frame at most
+  double gravity_x, gravity_y;  // gravity's pull per frame
+  double fall_x, fall_y;        // the velocity gravity has built up
+  double angle, angle_incr;     // degrees; relative ones point along the motion when drawn
   bool orient_relative, additive;
   int life;
 };

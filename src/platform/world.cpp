@@ -45,6 +45,8 @@ void World::run_frame(bool draw) {
   each([](Entity& e) { e.on_begin_frame(); });
 
   each([this](Entity& e) {
+    if (e.next_fire_ > frame) return;
+    e.next_fire_ = INT64_MAX;
     for (int n = 0; n < kTimers && e.alive(); ++n) {
       if (e.timer_[n] >= 0 && e.timer_[n] <= frame) {
         e.timer_[n] = -1;
@@ -52,6 +54,9 @@ void World::run_frame(bool draw) {
         e.on_timer(n);
       }
     }
+    // Handlers may have armed timers again; find the next one to wait for.
+    for (int n = 0; n < kTimers; ++n)
+      if (e.timer_[n] >= 0) e.next_fire_ = std::min(e.next_fire_, e.timer_[n]);
   });
 
   if (input.back) each([](Entity& e) { e.on_back_key(); });
