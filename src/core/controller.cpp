@@ -541,6 +541,15 @@ void Controller::full_save() {
   ini.close();
 }
 
+void Controller::toggle_sound() {
+  global.sound = global.sound == 1 ? 0 : 1;
+  if (global.sound == 0) world().platform.sound->stop_all();
+  IniStore& ini = *world().platform.ini;
+  ini.open(kSave);
+  ini.write_real(kSec, "sound", global.sound);
+  ini.close();
+}
+
 void Controller::save_all() {
   pause_save();
   full_save();

@@ -29,6 +29,8 @@ class Controller : public Entity, public Texts {
 
   // The full-save and quick key sets written at once, as closing the game does.
   void save_all();
+  // The player's sound switch: kept in the save at once, and what plays falls silent.
+  void toggle_sound();
   // The ready list: the shop's once it exists, until then the controller's own.
   std::vector<std::string>& ready_list();
   // The particle system of the tap feedback: the shop's once it exists.
