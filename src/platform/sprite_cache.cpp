@@ -178,9 +178,14 @@ void SpriteRasters::report(const std::string& problem) {
 }
 
 std::string SpriteRasters::cache_file(SpriteId sprite, int frame, int width, int height) const {
-  if (cache_dir_.empty()) return {};
   std::string svg;
-  if (!read_bytes(sprite_file(asset_dir_, sprite, frame), svg)) return {};
+  if (cache_dir_.empty() || !read_bytes(sprite_file(asset_dir_, sprite, frame), svg)) return {};
+  return cache_path(sprite, frame, width, height, svg);
+}
+
+std::string SpriteRasters::cache_path(SpriteId sprite, int frame, int width, int height,
+                                      const std::string& svg) const {
+  if (cache_dir_.empty()) return {};
   char name[160];
   std::snprintf(name, sizeof name, "%s-%d-%dx%d-%016llx.png",
                 std::string(sprite_info(sprite).name).c_str(), frame, width, height,
@@ -213,7 +218,7 @@ Image SpriteRasters::load(SpriteId sprite, int frame, int width, int height) {
     return placeholder(info.name, width, height);
   }
 
-  std::string cached = cache_file(sprite, frame, width, height);
+  std::string cached = cache_path(sprite, frame, width, height, svg);
   std::string error;
   if (!cached.empty()) {
     Image img;

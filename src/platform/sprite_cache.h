@@ -37,7 +37,8 @@ class SpriteRasters {
   SpriteRasters(std::string asset_dir, std::string cache_dir);
 
   // The frame at exactly width x height pixels. A missing or broken SVG gives a
-  // labelled placeholder of that size and is reported once.
+  // labelled placeholder of that size and is reported once. The reference holds until
+  // the next call.
   const Image& get(SpriteId sprite, int frame, int width, int height);
   // The disk cache file for the frame's current art at that size; empty without a cache folder
   // or when the SVG cannot be read.
@@ -50,6 +51,8 @@ class SpriteRasters {
  private:
   using Key = std::tuple<SpriteId, int, int, int>;
   Image load(SpriteId sprite, int frame, int width, int height);
+  std::string cache_path(SpriteId sprite, int frame, int width, int height,
+                         const std::string& svg) const;
   void report(const std::string& problem);
 
   std::string asset_dir_, cache_dir_;
