@@ -2,6 +2,7 @@
 // saves, language and damaged saves, across restarts.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "scenario.h"
@@ -282,6 +283,60 @@ TEST(CoreScenario, DamagedSaveIsKeptAsEvidenceAndTheGameStarts) {
   for (const auto& line : d["log"]) logged |= line.get<std::string>().find("Save.sav.bad") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(saved_real(save_file(dir), "obj_controller", "ore_count"), 77);
+}
+
+// The draw calls of one picture in a draws dump.
+std::vector<nlohmann::json> draws_of(const nlohmann::json& draws, const std::string& sprite) {
+  std::vector<nlohmann::json> out;
+  for (const auto& c : draws)
+    if (c.value("sprite", nlohmann::json()) == sprite) out.push_back(c);
+  return out;
+}
+
+TEST(CoreScenario, HeldOreShrinksAndDimsWhileTheSceneKeepsItsSize) {
+  TempDir dir;
+  RunResult r = run_script(dir, "press 1024 1024\nframes 4\ndraws " + dir / "held.json" +
+                                    "\ndump " + dir / "held_dump.json" +
+                                    "\nrelease\nframes 6\ndraws " + dir / "rest.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto held = read_json(dir.path() / "held.json");
+  auto c = entity(read_json(dir.path() / "held_dump.json"), "controller");
+  // The press was a tap: the combo has begun to zoom the whole scene a little.
+  double backx = c["backx"], light_alpha = c["light_alpha"];
+  auto ore = draws_of(held, "sp_main_ore");
+  ASSERT_EQ(ore.size(), 1u);
+  EXPECT_NEAR(ore[0]["xscale"].get<double>(), 0.95 * backx, 1e-9);
+  EXPECT_EQ(ore[0]["x"], 1024);
+  EXPECT_EQ(ore[0]["y"], 1024);
+  auto lights = draws_of(held, "sp_main_ore_light1");
+  ASSERT_EQ(lights.size(), 2u);
+  EXPECT_NEAR(lights[0]["alpha"].get<double>(), 0.7 * 2 * light_alpha / 1.2, 1e-9);
+  EXPECT_NEAR(lights[1]["alpha"].get<double>(), 0.7, 1e-9);
+  EXPECT_EQ(lights[1]["frame"], 1);
+  EXPECT_EQ(draws_of(held, "sp_main_back1")[0]["xscale"], backx);
+  EXPECT_EQ(draws_of(held, "sp_main_stone_cover1")[0]["xscale"], backx);
+  // Released, the press eases back to full size and light.
+  auto rest = read_json(dir.path() / "rest.json");
+  EXPECT_EQ(draws_of(rest, "sp_main_ore")[0]["xscale"], draws_of(rest, "sp_main_back1")[0]["xscale"]);
+  EXPECT_EQ(draws_of(rest, "sp_main_ore_light1")[1]["alpha"], 1);
+}
+
+TEST(CoreScenario, LightFlickerStaysWithinItsRange) {
+  TempDir dir;
+  std::string script;
+  for (int i = 0; i < 20; ++i) script += "frames 97\ndump " + dir / ("d" + std::to_string(i) + ".json") + "\n";
+  RunResult r = run_script(dir, script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  double lo = 2, hi = -1;
+  for (int i = 0; i < 20; ++i) {
+    double a = entity(read_json(dir.path() / ("d" + std::to_string(i) + ".json")), "controller")["light_alpha"];
+    lo = std::min(lo, a);
+    hi = std::max(hi, a);
+  }
+  // A step is at most 0.02, and a new direction is chosen the frame after a bound is passed.
+  EXPECT_GE(lo, 0.4 - 0.04);
+  EXPECT_LE(hi, 1 + 0.04);
+  EXPECT_GT(hi - lo, 0.2);  // it does move
 }
 
 }  // namespace
