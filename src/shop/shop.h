@@ -65,6 +65,13 @@ class Shop : public Entity {
 // The number of displayed units of ore the player can spend now.
 double displayed_ore();
 
+// True when a row stands where it stood at the press: the list has not moved in
+// between. Easing back to a bound approaches its rest by ever smaller steps that
+// never quite end, so a movement below half a unit (under a pixel) counts as none.
+inline bool row_unmoved(double y, double press_y) {
+  return y - press_y < 0.5 && press_y - y < 0.5;
+}
+
 inline constexpr const char* kSaveFile = "Save.sav";
 // Keys of the item arrays in the save file: "shop_cost[12]", "shop_upgrade[12,3]".
 std::string cost_key(int n);

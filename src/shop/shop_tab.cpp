@@ -199,7 +199,7 @@ void ShopTab::on_tap_released() {
   const World& w = world();
   const TouchPoint& t = w.input.touch[0];
   // A drag moved the list, a glide is still moving it, or the finger is on the bar.
-  if (visible && y == press_y && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
+  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
       can_buy == 1)
     count_purchase();
   press_y = 0;

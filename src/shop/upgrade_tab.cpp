@@ -154,7 +154,7 @@ void UpgradeTab::on_tap_pressed() {
 void UpgradeTab::on_tap_released() {
   const World& w = world();
   const TouchPoint& t = w.input.touch[0];
-  if (visible && y == press_y && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
+  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
       can_buy == 1 && moving_out == 0)
     count_purchase();
   press_y = 0;

@@ -1,0 +1,527 @@
+// The shop driven through the headless runner: purchases, price growth, tier
+// switches, item upgrades, scrolling, the bottom bar's transitions and badges,
+// and restarts at every stage.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/number_format.h"
+#include "platform/color.h"
+#include "platform/ini_file.h"
+#include "scenario.h"
+
+namespace pr::test {
+namespace {
+
+// With this display a raw device pixel is one scene unit, so drags measure exactly.
+const std::string kDisplay = "--display 1152x2048";
+constexpr double kMn = (2048 - 85 - (1024 - 200)) / 6.0 * 1.1;  // rise of the bar per step
+constexpr double kTopRest = 2048 / 2 - 120;                     // list origin at its top bound
+
+// A scenario run that dumps the state at named points.
+class Scenario {
+ public:
+  explicit Scenario(const std::string& save = "") {
+    if (!save.empty()) write_save(dir_, save);
+  }
+  Scenario& add(const std::string& lines) {
+    script_ += lines;
+    if (!lines.empty() && lines.back() != '\n') script_ += "\n";
+    return *this;
+  }
+  Scenario& dump(const std::string& name) {
+    return add("dump " + dir_ / (name + ".json"));
+  }
+  Scenario& copy_save(const std::string& name) { return add("copy-save " + dir_ / name); }
+  // Runs the script once; every dump is then available by its name.
+  void run(const std::string& args = kDisplay) {
+    RunResult r = run_script(dir_, script_, args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  nlohmann::json operator[](const std::string& name) const {
+    return read_json(dir_.path() / (name + ".json"));
+  }
+  std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
+
+ private:
+  TempDir dir_;
+  std::string script_;
+};
+
+// Script pieces.
+std::string open_shop() { return "tap-on button_shop\nframes 30\n"; }
+std::string buy(int n) { return "tap-on shop_tab num=" + std::to_string(n) + "\nframes 2\n"; }
+std::string buy_upgrade(int n, int k) {
+  return "tap-on upgrade_tab num=" + std::to_string(n) + " num2=" + std::to_string(k) +
+         "\nframes 20\n";
+}
+// Flings the list to its top rest, then moves it up so that row n stands near 1500.
+// A drag of 10 units a frame moves the list 7.5 a frame and 7.5 after the release.
+std::string show_row(int n) {
+  std::string s = "drag 600 1100 1900 2\nframes 90\n";
+  const double distance = 270.0 * n - (1500 - kTopRest);
+  const int steps = static_cast<int>(std::lround((distance - 7.5) / 7.5));
+  if (steps > 0)
+    s += "drag 600 1900 " + std::to_string(1900 - 10 * steps) + " " + std::to_string(steps) +
+         "\nframes 40\n";
+  return s;
+}
+
+nlohmann::json find(const nlohmann::json& d, const std::string& kind, int num, int num2 = -1) {
+  for (const auto& e : d["entities"])
+    if (e["kind"] == kind && e["num"] == num && (num2 < 0 || e["num2"] == num2)) return e;
+  return nullptr;
+}
+
+double num(const nlohmann::json& v) { return v.get<double>(); }
+
+double saved_real(const std::filesystem::path& file, const std::string& section,
+                  const std::string& key) {
+  IniFileStore ini(file.parent_path(), nullptr);
+  ini.open(file.filename().string());
+  double v = ini.read_real(section, key, -12345);
+  ini.close();
+  return v;
+}
+
+std::vector<std::string> sounds_named(const nlohmann::json& d, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& s : d["sounds"])
+    if (s["name"].get<std::string>().rfind(prefix, 0) == 0) out.push_back(s["name"]);
+  return out;
+}
+
+// The state a restart must give back: prices, incomes, owned counts and upgrade
+// states, offered upgrades, tier and its look, and the rows' nugget look.
+void expect_same_progress(const nlohmann::json& before, const nlohmann::json& after) {
+  auto s0 = entity(before, "shop"), s1 = entity(after, "shop");
+  EXPECT_EQ(s0["shop_cost"], s1["shop_cost"]);
+  EXPECT_EQ(s0["shop_upgrade_bonus"], s1["shop_upgrade_bonus"]);
+  EXPECT_EQ(s0["shop_upgrade"], s1["shop_upgrade"]);
+  EXPECT_EQ(s0["upgr_list"], s1["upgr_list"]);
+  auto c0 = entity(before, "controller"), c1 = entity(after, "controller");
+  for (const char* f : {"ore", "ore_color", "ore_picture", "own_items", "unic_items",
+                        "own_upgrades", "max_base_click"})
+    EXPECT_EQ(c0[f], c1[f]) << f;
+  for (const char* g : {"costmod", "ore_per_second", "ore_per_click", "add_click"})
+    EXPECT_EQ(before["global"][g], after["global"][g]) << g;
+  for (int n = 1; n <= 50; ++n) {
+    auto r0 = find(before, "shop_tab", n), r1 = find(after, "shop_tab", n);
+    EXPECT_EQ(r0["ore_color"], r1["ore_color"]) << "row " << n;
+    EXPECT_EQ(r0["ore_picture"], r1["ore_picture"]) << "row " << n;
+    EXPECT_EQ(r0["value"], r1["value"]) << "row " << n;
+    EXPECT_EQ(r0["upgrade"], r1["upgrade"]) << "row " << n;
+  }
+}
+
+TEST(ShopScenario, FirstPurchaseCountsOnReleaseAndAppliesNextFrame) {
+  Scenario s("[obj_controller]\nore_count=10\n");
+  s.add("frames 1").add(open_shop()).add("tap-on shop_tab num=1").dump("counted");
+  s.copy_save("counted.sav").add("frames 1").dump("applied").add("frames 1").dump("offered");
+  s.add("frames 10").copy_save("saved.sav").add("restart\nframes 10").dump("restarted");
+  s.run();
+
+  auto counted = s["counted"];
+  auto c = entity(counted, "controller");
+  EXPECT_EQ(c["own_items"], 1);
+  EXPECT_EQ(c["unic_items"], 1);
+  EXPECT_EQ(find(counted, "shop_tab", 1)["value"], 1);
+  EXPECT_EQ(counted["global"]["ore_count"], 10);  // paid one frame later
+  EXPECT_EQ(saved_real(s.file("counted.sav"), "obj_shop", "shop_upgrade[1,0]"), 1);
+  EXPECT_EQ(saved_real(s.file("counted.sav"), "obj_controller", "own_items"), 1);
+  EXPECT_EQ(saved_real(s.file("counted.sav"), "obj_shop_cost", "shop_cost[1]"), 10);
+
+  auto applied = s["applied"];
+  // 10 ore paid; the frame's passive income of 0.1 per second follows.
+  EXPECT_NEAR(num(applied["global"]["ore_count"]), 0.1 / 30, 1e-12);
+  EXPECT_EQ(entity(applied, "shop")["shop_cost"][1], 10.5);
+  EXPECT_EQ(applied["global"]["ore_per_second"], 0.1);
+  EXPECT_NEAR(num(applied["global"]["add_click"]), 0.02, 1e-15);
+  EXPECT_NEAR(num(applied["global"]["ore_per_click"]), 1.02, 1e-15);
+  EXPECT_EQ(entity(applied, "controller")["max_base_click"], 7);
+  EXPECT_FALSE(find(applied, "upgrade_tab", 1, 1).is_null());
+
+  auto offered = s["offered"];
+  EXPECT_EQ(entity(offered, "shop")["shop_upgrade"][1][1], 1);
+  EXPECT_EQ(entity(offered, "shop")["upgr_list"], nlohmann::json::array({1001}));
+  EXPECT_EQ(find(offered, "upgrade_tab", 1, 1)["cost"], 100);
+
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "obj_shop_cost", "shop_cost[1]"), 10.5);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "obj_shop", "shop_upgrade[1,1]"), 1);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "obj_controller", "ore_per_second"), 0.1);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "obj_controller", "ore"), 0);
+  expect_same_progress(s["offered"], s["restarted"]);
+}
+
+TEST(ShopScenario, RestartBetweenCountingAndApplyingKeepsThePurchaseWhole) {
+  Scenario s("[obj_controller]\nore_count=1000\n");
+  s.add(open_shop()).add("tap-on shop_tab num=2\nrestart\nframes 10").dump("after");
+  s.run();
+  auto d = s["after"];
+  EXPECT_EQ(entity(d, "shop")["shop_cost"][2], 157.5);
+  EXPECT_EQ(entity(d, "shop")["shop_upgrade"][2][0], 1);
+  EXPECT_EQ(entity(d, "shop")["shop_upgrade"][2][1], 1);
+  EXPECT_FALSE(find(d, "upgrade_tab", 2, 1).is_null());
+  EXPECT_EQ(d["global"]["ore_per_second"], 0.5);
+  // Closing ran the apply frame and the seven up to the full save, then ten more ran.
+  EXPECT_NEAR(num(d["global"]["ore_count"]), 850 + (8 + 10) * 0.5 / 30, 1e-9);
+}
+
+TEST(ShopScenario, GesturesThatMustNotBuy) {
+  Scenario s("[obj_controller]\nore_count=1000\n");
+  s.add(open_shop());
+  // A drag that starts on a row moves the list and buys nothing.
+  s.add("drag 700 1300 1250 5\nframes 40").dump("dragged");
+  // A tap on a gliding list stops it without buying; the same tap once it stands buys.
+  s.add("drag 700 1700 1640 2\ntap-on shop_tab num=2").dump("caught");
+  s.add("frames 5\ntap-on shop_tab num=2\nframes 2").dump("bought");
+  // Released at the height of the bar (at most half the view + 10) nothing is bought.
+  s.add("drag 600 1100 1900 2\nframes 40\ndrag 600 1900 1770 13\nframes 5").dump("raised");
+  s.add("tap 700 1020\nframes 2").dump("bar");
+  s.run();
+
+  EXPECT_EQ(entity(s["dragged"], "controller")["own_items"], 0);
+  auto caught = s["caught"];
+  EXPECT_EQ(entity(caught, "controller")["own_items"], 0);
+  EXPECT_EQ(entity(caught, "shop")["v"], 0);
+  EXPECT_EQ(entity(s["bought"], "controller")["own_items"], 1);
+  // Row 1 stands across the tap point, so the press was over it.
+  double row1 = num(find(s["raised"], "shop_tab", 1)["y"]);
+  ASSERT_LT(row1 - 128, 1020);
+  ASSERT_GT(row1 + 128, 1020);
+  EXPECT_EQ(entity(s["bar"], "controller")["own_items"], 1);
+}
+
+TEST(ShopScenario, PriceGrowsFivePercentPerUnitAndMilestonesQueueEntries) {
+  Scenario s("[obj_controller]\nore_count=1000000\n");
+  s.add(open_shop());
+  for (int i = 0; i < 30; ++i) s.add("tap-on shop_tab num=2");
+  s.add("frames 5").dump("bought");
+  s.run();
+
+  auto d = s["bought"];
+  double price = 150;
+  for (int i = 0; i < 30; ++i) price += price / 100 * 5;
+  auto shop = entity(d, "shop");
+  EXPECT_EQ(num(shop["shop_cost"][2]), price);
+  auto row = find(d, "shop_tab", 2);
+  EXPECT_EQ(row["value"], 30);
+  EXPECT_EQ(row["totalcost_s"], tab_price(price).text);
+  EXPECT_NEAR(num(d["global"]["ore_per_second"]), 30 * 0.5, 1e-9);
+  // The 10th and 20th units reach levels 2 and 3 of achievement 52, the 25th
+  // purchase the first infrastructure level; a level-3 reward is whole.
+  auto list = shop["achiev_ready_list"];
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].get<std::string>().rfind("52 2-", 0), 0u);
+  EXPECT_EQ(list[1].get<std::string>().rfind("52 3-", 0), 0u);
+  EXPECT_EQ(list[1].get<std::string>().find('.'), std::string::npos);
+  EXPECT_EQ(list[2].get<std::string>().rfind("41 0-", 0), 0u);
+  EXPECT_EQ(sounds_named(d, "snd_achiev_").size(), 3u);
+}
+
+TEST(ShopScenario, CopperRecoloursTheFirstRowsWithoutChangingTheCurrency) {
+  Scenario s("[obj_controller]\nore_count=1000000\n");
+  s.add(open_shop()).add(buy(3)).add("frames 10").dump("copper");
+  s.add("restart\nframes 10").dump("restarted");
+  s.run();
+
+  auto d = s["copper"];
+  auto c = entity(d, "controller");
+  const Color copper = make_color(255, 147, 51);
+  EXPECT_EQ(c["ore"], 1);
+  EXPECT_EQ(c["ore_color"], copper);
+  EXPECT_EQ(c["ore_picture"], 0);
+  EXPECT_EQ(d["global"]["costmod"], 1);
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(find(d, "shop_tab", n)["ore_color"], copper) << n;
+    EXPECT_EQ(find(d, "shop_tab", n)["ore_picture"], 0) << n;
+  }
+  EXPECT_EQ(entity(d, "shop")["shop_cost"][1], 10);
+  EXPECT_EQ(entity(d, "shop")["shop_upgrade_bonus"][1], 0.1);
+  EXPECT_EQ(sounds_named(d, "snd_switch_").size(), 1u);
+  expect_same_progress(d, s["restarted"]);
+}
+
+TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) {
+  Scenario s("[obj_controller]\nore_count=3000000000\n");
+  s.add(open_shop()).add(buy(1)).add(buy(3));
+  s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 1)).dump("upgraded");
+  s.add("tap-on button_shop\nframes 10").add(show_row(12)).add(buy(12)).add("frames 10");
+  s.dump("topaz").copy_save("topaz.sav");
+  s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 2)).dump("after");
+  s.add("restart\nframes 10").dump("restarted");
+  s.run();
+
+  auto up = s["upgraded"];
+  auto shop = entity(up, "shop");
+  EXPECT_EQ(shop["shop_upgrade_bonus"][1], 0.2);
+  EXPECT_EQ(shop["shop_cost"][1], 11.5);  // 10.5 + round(0.525)
+  EXPECT_EQ(shop["upgr_list"], nlohmann::json::array({1002, 3001}));
+  EXPECT_EQ(find(up, "upgrade_tab", 1, 2)["cost"], 1000);
+  EXPECT_TRUE(find(up, "upgrade_tab", 1, 1).is_null());  // slid out and removed
+  EXPECT_NEAR(num(up["global"]["ore_per_second"]), 0.1 + 0.1 + 2, 1e-12);
+
+  auto topaz = s["topaz"];
+  shop = entity(topaz, "shop");
+  EXPECT_EQ(topaz["global"]["costmod"], 1e6);
+  EXPECT_EQ(entity(topaz, "controller")["ore"], 2);
+  // Small prices and incomes are lifted to 10 and 0.1 shown; the rest stays.
+  EXPECT_EQ(shop["shop_cost"][1], 1e7);
+  EXPECT_EQ(shop["shop_upgrade_bonus"][1], 1e5);
+  EXPECT_EQ(shop["shop_cost"][3], 1e7);
+  EXPECT_EQ(shop["shop_cost"][12], 1.05e9);
+  EXPECT_EQ(shop["shop_upgrade_bonus"][12], 2.2e7);
+  EXPECT_EQ(shop["shop_cost"][13], 5e9);
+  EXPECT_EQ(find(topaz, "upgrade_tab", 1, 2)["cost"], 1e7);
+  EXPECT_EQ(find(topaz, "upgrade_tab", 1, 2)["totalcost"], 10);
+  EXPECT_NEAR(num(topaz["global"]["ore_per_second"]), 0.2 + 2 + 2.2e7, 1e-6);
+  const Color topaz_color = make_color(95, 197, 209);
+  for (int n = 1; n <= 12; ++n) {
+    EXPECT_EQ(find(topaz, "shop_tab", n)["ore_color"], topaz_color) << n;
+    EXPECT_EQ(find(topaz, "shop_tab", n)["ore_picture"], 1) << n;
+  }
+  // The file holds the income before the bought upgrade's doubling.
+  EXPECT_EQ(saved_real(s.file("topaz.sav"), "shop_upgrade_bonus", "shop_upgrade_bonus[1]"), 5e4);
+  EXPECT_EQ(saved_real(s.file("topaz.sav"), "obj_shop_cost", "shop_cost[1]"), 1e7);
+
+  auto after = s["after"];
+  shop = entity(after, "shop");
+  EXPECT_EQ(shop["shop_upgrade_bonus"][1], 2e5);
+  EXPECT_EQ(shop["shop_cost"][1], 1.05e7);
+  EXPECT_NEAR(num(after["global"]["ore_per_second"]), 0.2 + 2 + 2.2e7 + 1e5, 1e-6);
+  // Upgrade 3 of the pickaxe costs 10 000 raw, under one shown unit: one unit.
+  EXPECT_EQ(find(after, "upgrade_tab", 1, 3)["cost"], 1e6);
+
+  auto restarted = s["restarted"];
+  expect_same_progress(after, restarted);
+  // An offered upgrade's price is computed afresh: Copper's, lifted to 10 shown by
+  // the currency change, is one shown unit again.
+  EXPECT_EQ(find(after, "upgrade_tab", 3, 1)["cost"], 1e7);
+  EXPECT_EQ(find(restarted, "upgrade_tab", 3, 1)["cost"], 1e6);
+  EXPECT_EQ(find(restarted, "upgrade_tab", 1, 3)["cost"], 1e6);
+}
+
+TEST(ShopScenario, DiamondsReachTheLastTierAndTheEndItemsPriceNeverGrows) {
+  Scenario s("[obj_controller]\nore_count=1e35\n");
+  s.add(open_shop());
+  for (int n : {3, 12, 18, 24, 30, 36, 42, 49}) s.add(show_row(n)).add(buy(n)).add("frames 8");
+  s.dump("diamonds");
+  s.add("drag 600 1900 1100 2\nframes 60").add(buy(50)).add(buy(50)).add("frames 8").dump("end");
+  s.add("restart\nframes 10").dump("restarted");
+  s.run();
+
+  auto d = s["diamonds"];
+  auto c = entity(d, "controller");
+  EXPECT_EQ(c["ore"], 8);
+  EXPECT_EQ(c["ore_color"], make_color(63, 225, 194));
+  EXPECT_EQ(d["global"]["costmod"], 1e24);
+  for (int n = 1; n <= 50; ++n)
+    EXPECT_EQ(find(d, "shop_tab", n)["ore_color"], make_color(63, 225, 194)) << n;
+  EXPECT_EQ(entity(d, "shop")["shop_cost"][1], 10 * 1e24);  // lifted to 10 shown
+  EXPECT_EQ(sounds_named(d, "snd_switch_").size(), 8u);
+
+  auto end = s["end"];
+  EXPECT_EQ(entity(end, "shop")["shop_upgrade"][50][0], 2);
+  EXPECT_EQ(entity(end, "shop")["shop_cost"][50], 2.5e34);
+  EXPECT_TRUE(find(end, "upgrade_tab", 50).is_null());  // the end item has no upgrades
+  expect_same_progress(end, s["restarted"]);
+}
+
+TEST(ShopScenario, ADragGlidesSlowingByTwoAndAHalfAndEasesBackFromTheBounds) {
+  Scenario s;
+  s.add(open_shop()).add("frames 30").dump("rest");
+  s.add("press 700 1900\nframes 1\nmove 700 1860\nframes 1\nmove 700 1820\nframes 1").dump("d1");
+  s.add("move 700 1780\nframes 1").dump("d2");
+  s.add("release\nframes 1").dump("g1").add("frames 1").dump("g2").add("frames 40").dump("g3");
+  // Two pixels a frame move nothing; a touch in the upper half never scrolls.
+  s.add("drag 700 1500 1490 5").dump("slow").add("drag 1570 1000 1400 4\nframes 1").dump("upper");
+  // Pulled down 100 units at the top, held, then let go.
+  s.add("drag 600 1100 1900 2\nframes 60").dump("top");
+  s.add("press 700 1200\nframes 1\nmove 700 1302.5\nframes 1\nframes 1").dump("pulled");
+  s.add("release\nframes 1").dump("e1").add("frames 1").dump("e2").add("frames 1").dump("e3");
+  // A fling up rests with the last row 150 above the bottom of the scene.
+  s.add("drag 600 1900 1100 2\nframes 80").dump("bottom");
+  s.run();
+
+  auto y = [&](const std::string& n) { return num(entity(s[n], "shop")["y"]); };
+  EXPECT_NEAR(y("rest"), kTopRest, 1e-4);
+  EXPECT_NEAR(y("d1") - y("d2"), 37.5, 1e-9);
+  EXPECT_NEAR(y("d2") - y("g1"), 35, 1e-9);
+  EXPECT_NEAR(y("g1") - y("g2"), 32.5, 1e-9);
+  EXPECT_EQ(entity(s["g2"], "shop")["direction"], "up");
+  EXPECT_EQ(entity(s["g2"], "shop")["v"], 32.5);
+  EXPECT_NEAR(y("d2") - y("g3"), 262.5, 1e-9);
+  EXPECT_EQ(entity(s["g3"], "shop")["v"], 0);
+  EXPECT_NEAR(y("slow"), y("g3"), 1e-9);
+  EXPECT_NEAR(y("upper"), y("g3"), 1e-9);
+
+  EXPECT_NEAR(y("pulled") - y("top"), 100, 1e-6);  // no bound while the finger is down
+  EXPECT_NEAR(y("pulled") - y("e1"), 25, 1e-3);
+  EXPECT_NEAR(y("e1") - y("e2"), 18.75, 1e-3);
+  EXPECT_NEAR(y("e2") - y("e3"), 14.0625, 1e-3);
+  EXPECT_NEAR(y("bottom") + 270 * 50, 2048 - 150, 1e-3);
+  // Rows far down the list are shown, rows above the panel are not.
+  EXPECT_TRUE(find(s["bottom"], "shop_tab", 50)["visible"].get<bool>());
+  EXPECT_FALSE(find(s["bottom"], "shop_tab", 46)["visible"].get<bool>());
+}
+
+TEST(ShopScenario, ShortListsRestAtTheTopAndTheStatisticsPageScrollsThirteenRows) {
+  Scenario s("[obj_controller]\nore_count=1000\n");
+  s.add(open_shop()).add(buy(1)).add(buy(2));
+  s.add("tap-on button_upgrades\nframes 10\ndrag 600 1900 1100 2\nframes 80").dump("upgrades");
+  s.add("tap-on button_stats\nframes 10\ndrag 600 1900 1100 2\nframes 80").dump("stats");
+  s.run();
+  auto up = s["upgrades"];
+  EXPECT_EQ(up["global"]["shop_items_number"], 2);
+  EXPECT_NEAR(num(entity(up, "shop")["y"]), kTopRest, 1e-3);
+  auto st = s["stats"];
+  EXPECT_EQ(st["global"]["screen"], 3);
+  EXPECT_EQ(st["global"]["shop_items_number"], 13);
+  EXPECT_NEAR(num(entity(st, "shop")["y"]) + 270 * 13, 2048 - 150, 1e-3);
+}
+
+TEST(ShopScenario, OpeningAndClosingTakeExactlyFiveStepsAndTheBackKeyToo) {
+  Scenario s;
+  s.add("frames 5\ntap-on button_shop").dump("o1").add("frames 3").dump("o4");
+  s.add("frames 1").dump("o5").add("frames 1").dump("open");
+  s.add("back\nframes 1").dump("b1").add("frames 4").dump("b5").add("frames 1").dump("closed");
+  s.run();
+
+  auto c = [&](const std::string& n) { return entity(s[n], "controller"); };
+  EXPECT_NEAR(num(c("o1")["up_mode2"]), kMn, 1e-9);
+  EXPECT_EQ(s["o1"]["global"]["screen"], 1);
+  EXPECT_FALSE(find(s["o4"], "shop_tab", 1)["visible"].get<bool>());  // hidden while opening
+  EXPECT_NEAR(num(c("o5")["up_mode2"]), 1044.08, 0.01);
+  EXPECT_NEAR(num(c("o5")["backx"]), 0.775, 1e-9);
+  EXPECT_NEAR(num(c("o5")["up_mode"]), -283.5, 1e-9);
+  EXPECT_EQ(c("o5")["to_shop"], 1);
+  auto open = c("open");
+  EXPECT_EQ(open["to_shop"], 0);
+  EXPECT_EQ(open["up_mode2"], c("o5")["up_mode2"]);  // the timer ended it: no sixth step
+  EXPECT_TRUE(find(s["open"], "shop_tab", 1)["visible"].get<bool>());
+  for (const char* b : {"button_shop", "button_upgrades", "button_stats"}) {
+    auto e = entity(s["open"], b);
+    EXPECT_NEAR(num(e["ar1"]), 2048.0 * 23 / 24 - 0.97 * num(open["up_mode2"]), 1e-9) << b;
+  }
+  EXPECT_EQ(entity(s["open"], "button_shop")["moving"], 0);
+
+  EXPECT_EQ(s["b1"]["global"]["screen"], 0);
+  EXPECT_NEAR(num(c("b1")["up_mode2"]), 4 * kMn, 1e-6);  // the back key steps in its own frame
+  EXPECT_NEAR(num(c("b5")["up_mode2"]), 0, 1e-9);
+  EXPECT_NEAR(num(c("b5")["backx"]), 1, 1e-12);
+  EXPECT_NEAR(num(c("b5")["up_mode"]), 0, 1e-9);
+  EXPECT_EQ(c("closed")["to_main"], 0);
+  EXPECT_EQ(sounds_named(s["closed"], "snd_button").size(), 2u);
+  for (const char* b : {"button_shop", "button_upgrades", "button_stats"})
+    EXPECT_NEAR(num(entity(s["closed"], b)["ar1"]), 2048.0 * 23 / 24, 1e-9) << b;
+}
+
+TEST(ShopScenario, OverlappingMovementsLeaveTheBarAndAllButtonsAtRest) {
+  Scenario s;
+  s.add("frames 5\ntap-on button_shop\ntap-on button_shop").dump("mid").add("frames 10");
+  s.dump("rest");
+  s.run();
+  EXPECT_EQ(s["mid"]["global"]["screen"], 0);
+  auto c = entity(s["rest"], "controller");
+  EXPECT_NEAR(num(c["up_mode2"]), 0, 1e-9);
+  EXPECT_NEAR(num(c["backx"]), 1, 1e-12);
+  EXPECT_EQ(c["to_shop"], 0);
+  EXPECT_EQ(c["to_main"], 0);
+  EXPECT_EQ(entity(s["rest"], "button_shop")["moving"], 0);
+  for (const char* b : {"button_shop", "button_upgrades", "button_stats"})
+    EXPECT_NEAR(num(entity(s["rest"], b)["ar1"]), 2048.0 * 23 / 24, 1e-9) << b;
+}
+
+TEST(ShopScenario, ListScreensSwitchAtOnceAndRememberTheirOwnScrollPositions) {
+  Scenario s("[obj_controller]\nore_count=1000\n");
+  s.add(open_shop()).add("drag 700 1900 1500 40\nframes 10").dump("scrolled");
+  s.add("tap-on button_upgrades\nframes 1").dump("upgrades");
+  s.add("tap-on button_shop\nframes 1").dump("back_to_shop");
+  // The back key leaves without remembering: the shop reopens where its button left it.
+  s.add("drag 700 1900 1700 20\nframes 10\nback\nframes 10").add(open_shop()).dump("reopened");
+  s.run();
+
+  const double scrolled = num(entity(s["scrolled"], "shop")["y"]);
+  EXPECT_LT(scrolled, kTopRest - 250);
+  auto up = s["upgrades"];
+  EXPECT_EQ(up["global"]["screen"], 2);
+  EXPECT_EQ(entity(up, "controller")["to_shop"], 0);  // no movement between list screens
+  EXPECT_EQ(entity(up, "button_shop")["slider_pos1"], scrolled);
+  EXPECT_EQ(up["global"]["shop_items_number"], 0);
+  EXPECT_EQ(entity(s["back_to_shop"], "shop")["y"].get<double>(), scrolled);
+  EXPECT_EQ(s["back_to_shop"]["global"]["shop_items_number"], 50);
+  EXPECT_NEAR(num(entity(s["reopened"], "shop")["y"]), scrolled, 1e-9);
+}
+
+TEST(ShopScenario, BadgesCountWhatCanBePaidAndAreDrawn) {
+  Scenario s("[obj_controller]\nore_count=1000\n");
+  s.add("frames 95").dump("first").add(open_shop()).add(buy(1));
+  s.add("frames 60\ndraws " + s.file("draws.json").string()).dump("later");
+  s.run();
+
+  EXPECT_EQ(entity(s["first"], "button_shop")["enabled_count"], 3);  // items 1 to 3
+  EXPECT_EQ(entity(s["first"], "button_upgrades")["enabled_count"], 0);
+  auto later = s["later"];
+  EXPECT_EQ(entity(later, "button_shop")["enabled_count"], 2);  // 990 ore: not Copper
+  EXPECT_EQ(entity(later, "button_upgrades")["enabled_count"], 1);
+  int badges = 0;
+  std::vector<std::string> numbers;
+  for (const auto& cmd : read_json(s.file("draws.json"))) {
+    if (cmd["op"] == "sprite" && cmd["sprite"] == "sp_enabled_count" && cmd["frame"] == 1)
+      ++badges;
+    if (cmd["op"] == "text" && cmd["font"] == "font7") numbers.push_back(cmd["text"]);
+  }
+  EXPECT_EQ(badges, 2);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"2", "1"}));
+}
+
+TEST(ShopScenario, RussianLabelsMakeNarrowerButtonsAndWiderGaps) {
+  std::map<std::string, double> gap;
+  for (std::string lang : {"en", "ru"}) {
+    Scenario s;
+    s.add("frames 1").dump("d");
+    s.run(kDisplay + " --lang " + lang);
+    auto d = s["d"];
+    double widths = 0, centres[3];
+    int i = 0;
+    for (const char* b : {"button_shop", "button_upgrades", "button_stats"}) {
+      auto e = entity(d, b);
+      double w = 8 * (std::round(num(e["td"]) / 8) + 4);
+      widths += w;
+      centres[i++] = num(e["ar0"]);
+    }
+    gap[lang] = (1150 - widths) / 4;
+    const double left = 432 + (1152 - 1150) / 2.0;
+    auto w = [&](const char* b) { return 8 * (std::round(num(entity(d, b)["td"]) / 8) + 4); };
+    EXPECT_NEAR(centres[0], left + gap[lang] + w("button_shop") / 2, 1e-9);
+    EXPECT_NEAR(centres[2] + w("button_stats") / 2 + gap[lang], left + 1150, 1e-9);
+    if (lang == "ru") EXPECT_EQ(entity(d, "button_shop")["ar2"], "Магазин");
+  }
+  EXPECT_GT(gap["ru"], gap["en"]);
+}
+
+TEST(ShopScenario, EveryScreenDrawsInBothLanguages) {
+  for (std::string lang : {"en", "ru"}) {
+    Scenario s("[obj_controller]\nore_count=100000\n");
+    s.add("frames 5").add("screenshot " + s.file("main.png").string());
+    s.add(open_shop()).add(buy(1)).add(buy(2));
+    s.add("screenshot " + s.file("shop.png").string());
+    s.add("tap-on button_upgrades\nframes 10\nscreenshot " + s.file("upgrades.png").string());
+    s.add("tap-on upgrade_tab num=1\nframes 3\nscreenshot " + s.file("owned.png").string());
+    s.add("frames 20\ntap-on button_stats\nframes 10\nscreenshot " + s.file("stats.png").string());
+    s.run("--lang " + lang);
+    for (const char* png : {"main.png", "shop.png", "upgrades.png", "owned.png", "stats.png"})
+      EXPECT_GT(std::filesystem::file_size(s.file(png)), 10000u) << lang << " " << png;
+    if (const char* keep = std::getenv("PEBBLERAGE_KEEP_SCREENS")) {
+      for (const char* png : {"main.png", "shop.png", "upgrades.png", "owned.png", "stats.png"})
+        std::filesystem::copy_file(s.file(png),
+                                   std::filesystem::path(keep) / (lang + "_" + png),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pr::test
