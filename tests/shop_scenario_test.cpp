@@ -221,6 +221,50 @@ TEST(ShopScenario, PriceGrowsFivePercentPerUnitAndMilestonesQueueEntries) {
   EXPECT_EQ(sounds_named(d, "snd_achiev_").size(), 3u);
 }
 
+TEST(ShopScenario, AMilestoneAlreadyReachedOnlyChimes) {
+  // Achievement 52 stands at level 3 (stored state 2): its tenth unit queues nothing.
+  Scenario s("[obj_controller]\nore_count=100000\n[achievs]\n52=2\n");
+  s.add(open_shop());
+  for (int i = 0; i < 10; ++i) s.add("tap-on shop_tab num=2");
+  s.add("frames 3").dump("d");
+  s.run();
+  auto d = s["d"];
+  EXPECT_EQ(entity(d, "shop")["achiev_ready_list"], nlohmann::json::array());
+  EXPECT_EQ(find(d, "achiev_tab", 52)["ach_upgrade"], 3);
+  EXPECT_EQ(sounds_named(d, "snd_achiev_").size(), 1u);
+}
+
+TEST(ShopScenario, TheRestoreRebuildsTheReadyListFromTheFileOnce) {
+  // Two entries wait under keys with a gap; a tap in frame 2 queues a third before
+  // the restore of frame 6 reads the file.
+  Scenario s("[obj_controller]\nore_count_clicks=999\n[achievs]\n1=1\n52=3\n"
+             "[obj_upgrade_tab_main]\n101=2\n106=1\n"
+             "[achiev_ready_list]\n0=2\n2=\"1 0-90\"\n5=\"31 0-90\"\n");
+  s.add("frames 1\ntap-on ore").dump("early").add("frames 3").dump("restored");
+  s.add("frames 2").dump("marked").copy_save("saved.sav");
+  s.run();
+
+  EXPECT_EQ(entity(s["early"], "shop")["achiev_ready_list"],
+            nlohmann::json::array({"21 0-90"}));
+  auto d = s["restored"];
+  auto shop = entity(d, "shop");
+  EXPECT_EQ(shop["achiev_ready_list"], nlohmann::json::array({"1 0-90", "31 0-90", "21 0-90"}));
+  EXPECT_EQ(shop["main_upgr_list"][0], 2);
+  EXPECT_EQ(shop["main_upgr_list"][5], 1);
+  EXPECT_EQ(shop["save_achiev_list"][52], 3);
+  EXPECT_EQ(entity(d, "controller")["achiev_unlocked"], 2);
+  auto cell = find(d, "achiev_tab", 52);
+  EXPECT_EQ(cell["ach_num"], 2);
+  EXPECT_EQ(cell["ach_upgrade"], 4);
+  auto marked = find(s["marked"], "achiev_tab", 52);
+  EXPECT_EQ(marked["unlocked"], 1);
+  EXPECT_EQ(marked["cover_color"], 16777215);
+  EXPECT_EQ(find(s["marked"], "achiev_tab", 2)["unlocked"], 0);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "achiev_ready_list", "0"), 3);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "achievs", "52"), 3);
+  EXPECT_EQ(saved_real(s.file("saved.sav"), "achievs", "1"), 1);
+}
+
 TEST(ShopScenario, CopperRecoloursTheFirstRowsWithoutChangingTheCurrency) {
   Scenario s("[obj_controller]\nore_count=1000000\n");
   s.add(open_shop()).add(buy(3)).add("frames 10").dump("copper");
