@@ -39,10 +39,12 @@ inline constexpr SpriteInfo kSprites[] = {
     // header and panel
     {"sp_main_tile_up", 1, 256, 90, 0, 0},
     {"sp_main_tile_fill", 1, 256, 272, 0, 0},
-    {"sp_main_tile_down", 1, 256, 128, 0, 0},
+    // the bar behind the bottom buttons: drawn upwards from its bottom edge, which
+    // rises with the panel's top edge
+    {"sp_main_tile_down", 1, 256, 128, 0, 128},
     {"sp_main_samorodok", 2, 64, 64, 32, 32},
     {"sp_main_plash", 3, 1080, 256, 540, 128},
-    {"sp_main_grad_cover", 1, 256, 256, 0, 0},
+    {"sp_main_grad_cover", 1, 256, 256, 0, 256},
     {"sp_lightning", 1, 16, 16, 0, 8},
     // the badge of a bottom button: frame 1 carries the number
     {"sp_enabled_count", 2, 64, 64, 32, 32},

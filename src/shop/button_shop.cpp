@@ -56,8 +56,8 @@ void ButtonShop::on_frame() {
 }
 
 void ButtonShop::on_draw() {
-  // The bar behind the buttons is drawn with the panel, behind the rows.
   Canvas& cv = world().canvas;
+  draw_bar(cv);
   draw_button(cv);
   draw_badge(cv);
   if (const ButtonStats* stats = world().first<ButtonStats>()) stats->draw_button(cv);

@@ -262,10 +262,6 @@ void Shop::on_draw() {
   for (int r = 0; r < 2; ++r)
     for (int i = 0; i < 4; ++i)
       cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r, 2, 2);
-
-  // The bar's background lies at the panel's top edge: behind the rows that
-  // scroll up under the buttons, which are drawn in front of them.
-  if (const ButtonShop* bar = w.first<ButtonShop>()) bar->draw_bar(cv);
 }
 
 void Shop::dump_fields(nlohmann::json& o) const {
