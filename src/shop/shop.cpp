@@ -11,7 +11,6 @@
 #include "core/globals.h"
 #include "core/number_format.h"
 #include "platform/world.h"
-#include "shop/button_shop.h"
 #include "shop/shop_tab.h"
 
 namespace pr {

@@ -56,6 +56,10 @@ class Shop : public Entity {
 
   std::unique_ptr<ParticleSystem> particle_ore;
 
+  // The frame in which the income texts of all rows were last rebuilt: when many
+  // rows ask for it in one frame (start-up, a tier switch) it is done once.
+  int64_t income_texts_frame = -1;
+
  private:
   void read_arrays();
   void scroll();

@@ -106,10 +106,14 @@ void ShopTab::on_timer(int n) {
       step_width = world().platform.text->width(c.main_font3, totalcost_s);
       break;
     }
-    case 3:
+    case 3: {
       // One refresh rebuilds the income texts of every row.
+      Shop& shop = *world().first<Shop>();
+      if (shop.income_texts_frame == world().frame) break;
+      shop.income_texts_frame = world().frame;
       for (ShopTab* row : world().all<ShopTab>()) row->rebuild_income_text();
       break;
+    }
     case 10:
       just_clicked = 0;
       break;

@@ -69,6 +69,8 @@ void switch_tier(World& w, int n) {
     row->arm(3, 4);
   }
   for (UpgradeTab* u : w.all<UpgradeTab>()) {
+    // A row created this frame prices itself in its offer, next frame.
+    if (!u->offered) continue;
     if (u->cost / d < 10) u->cost = 10 * d;
     u->totalcost = u->cost / d;
     u->arm(3, 5);
