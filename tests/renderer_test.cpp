@@ -281,7 +281,7 @@ TEST_F(RendererTest, SurfacesShowTheirRecordedContent) {
 TEST_F(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
   std::string assets = chip_assets(kWhiteSvg);
   auto snap = std::make_shared<ParticleSnapshot>();
-  Particle chip{};
+  ParticleView chip{};
   chip.sprite = spr("sp_ore_chip");
   chip.x = 50;
   chip.y = 50;
@@ -289,7 +289,7 @@ TEST_F(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
   chip.xscale = chip.yscale = 0.5;  // 32 units across
   chip.color = make_color(100, 200, 50);
   chip.alpha = 1;
-  Particle dust = chip;
+  ParticleView dust = chip;
   dust.sprite = -1;
   dust.x = 150;
   dust.size = 3;

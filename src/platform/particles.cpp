@@ -64,11 +64,16 @@ void ParticleSystem::step() {
 
 void ParticleSystem::draw(Canvas& canvas) const {
   auto snap = std::make_shared<ParticleSnapshot>();
-  snap->particles = particles_;
-  for (auto& p : snap->particles) {
-    if (!p.orient_relative) continue;
-    double vx = p.dir_x * p.speed + p.fall_x, vy = p.dir_y * p.speed + p.fall_y;
-    p.angle = std::atan2(-vy, vx) / kRad;
+  snap->particles.reserve(particles_.size());
+  for (const auto& p : particles_) {
+    double angle = p.angle;
+    // The round point shape looks the same at every angle.
+    if (p.orient_relative && p.sprite >= 0) {
+      double vx = p.dir_x * p.speed + p.fall_x, vy = p.dir_y * p.speed + p.fall_y;
+      angle = std::atan2(-vy, vx) / kRad;
+    }
+    snap->particles.push_back(
+        {p.sprite, p.x, p.y, p.size, p.xscale, p.yscale, angle, p.color, p.alpha, p.additive});
   }
   canvas.particles(std::move(snap), static_cast<int>(particles_.size()));
 }

@@ -47,9 +47,18 @@ struct Particle {
   int life;
 };
 
-// The state a renderer draws.
+// What a renderer needs of one particle.
+struct ParticleView {
+  SpriteId sprite;  // -1: the point shape
+  double x, y, size, xscale, yscale, angle;
+  Color color;
+  double alpha;
+  bool additive;
+};
+
+// The particles of one frame, as drawn.
 struct ParticleSnapshot {
-  std::vector<Particle> particles;
+  std::vector<ParticleView> particles;
 };
 
 class ParticleSystem {

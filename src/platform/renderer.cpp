@@ -329,7 +329,7 @@ struct Renderer::State {
 
   void draw_particles(const DrawCmd& c, const Mapping& m) {
     if (!c.particles) return;
-    for (const Particle& p : c.particles->particles) {
+    for (const ParticleView& p : c.particles->particles) {
       if (p.sprite >= 0) {
         draw_sprite(p.sprite, 0, p.x, p.y, p.size * p.xscale, p.size * p.yscale, p.angle, p.color,
                     p.alpha, p.additive, m);
