@@ -347,6 +347,49 @@ TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) 
   EXPECT_EQ(find(restarted, "upgrade_tab", 1, 3)["cost"], 1e6);
 }
 
+TEST(ShopScenario, ItemUpgradesDoubleTheIncomeOfEveryUnitAndSlideOutOneAtATime) {
+  Scenario s("[obj_controller]\nore_count=200000\n");
+  s.add(open_shop()).add(buy(1)).add(buy(1)).add(buy(1)).dump("three");
+  s.add("tap-on button_upgrades\nframes 10").dump("offered");
+  // A quick second tap on the row that is sliding out buys nothing.
+  s.add("tap-on upgrade_tab num=1 num2=1\nframes 1").dump("sliding");
+  s.add("tap-on upgrade_tab num=1 num2=1\nframes 20").dump("first");
+  s.add(buy_upgrade(1, 2)).dump("second").add(buy_upgrade(1, 3)).dump("third");
+  s.add(buy_upgrade(1, 4)).dump("all");
+  s.add("tap-on button_shop\nframes 10\ndraws " + s.file("draws.json").string());
+  s.run();
+
+  EXPECT_EQ(entity(s["three"], "shop")["shop_cost"][1], 11.57625);
+  EXPECT_EQ(find(s["offered"], "upgrade_tab", 1, 1)["cost"], 100);
+  auto sliding = find(s["sliding"], "upgrade_tab", 1, 1);
+  EXPECT_EQ(sliding["moving_out"], 1);
+  EXPECT_EQ(num(sliding["x"]), 1008 + 160);
+  auto first = s["first"];
+  auto c = entity(first, "controller");
+  EXPECT_EQ(c["own_upgrades"], 1);
+  EXPECT_NEAR(num(first["global"]["ore_per_second"]), 0.3 + 0.3, 1e-12);
+  EXPECT_NEAR(num(first["global"]["add_click"]), 0.06 + 0.06, 1e-12);
+  EXPECT_EQ(entity(first, "shop")["shop_upgrade_bonus"][1], 0.2);
+  EXPECT_EQ(entity(first, "shop")["shop_cost"][1], 12.57625);  // + round(0.5788125)
+  EXPECT_EQ(find(first, "upgrade_tab", 1, 2)["cost"], 1000);
+
+  auto all = s["all"];
+  EXPECT_EQ(entity(all, "controller")["own_upgrades"], 4);
+  EXPECT_EQ(entity(all, "shop")["shop_upgrade_bonus"][1], 1.6);
+  EXPECT_EQ(entity(all, "shop")["upgr_list"], nlohmann::json::array());
+  EXPECT_EQ(all["global"]["shop_items_number"], 0);
+  EXPECT_TRUE(find(all, "upgrade_tab", 1).is_null());
+  EXPECT_EQ(find(all, "shop_tab", 1)["upgrade"], nlohmann::json::array({nullptr, 2, 2, 2, 2}));
+  // 100, 1 000, 10 000 and 100 000, whatever the number of pickaxes.
+  EXPECT_EQ(find(s["second"], "upgrade_tab", 1, 3)["cost"], 1e4);
+  EXPECT_EQ(find(s["third"], "upgrade_tab", 1, 4)["cost"], 1e5);
+  bool gold_name = false;
+  for (const auto& cmd : read_json(s.file("draws.json")))
+    if (cmd["op"] == "text" && cmd["text"] == "Pickaxe")
+      gold_name = cmd["color"] == make_color(254, 209, 20);
+  EXPECT_TRUE(gold_name);
+}
+
 TEST(ShopScenario, DiamondsReachTheLastTierAndTheEndItemsPriceNeverGrows) {
   Scenario s("[obj_controller]\nore_count=1e35\n");
   s.add(open_shop());
