@@ -11,6 +11,7 @@
 #include "scenario.h"
 #include "shop/button_shop.h"
 #include "shop/shop.h"
+#include "shop/shop_tab.h"
 
 namespace pr::test {
 namespace {
@@ -84,6 +85,40 @@ TEST_F(ShopGame, MouseWheelScrollsTheListAsADragOfTheSamePixelsWould) {
   wheel(700, 1500, 400);
   frames(80);
   EXPECT_NEAR(shop().y, 2048 / 2 - 120, 1e-3);
+}
+
+TEST_F(ShopGame, WhileAPopupIsOpenNoButtonScrollingOrBuyingStarts) {
+  global.ore_count = 1000;
+  global.popup_open = 1;
+  const ButtonShop& b = *world().first<ButtonShop>();
+  Entity::Box a = b.area();
+  press_and_release((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+  EXPECT_EQ(global.screen, 0);
+
+  global.popup_open = 0;
+  open_shop();
+  ASSERT_EQ(global.screen, 1);
+  global.popup_open = 1;
+  const double y = shop().y;
+  TouchPoint& t = world().input.touch[0];
+  t.x = 700;
+  t.y = t.raw_y = 1500;
+  t.pressed = t.held = true;
+  frames(1);
+  t.y = t.raw_y = 1400;
+  frames(1);
+  t.released = true;
+  t.held = false;
+  frames(3);
+  EXPECT_NEAR(shop().y, y, 1e-6);  // at rest but for the last of the ease
+  ShopTab* row = shop_row(world(), 1);
+  press_and_release(row->x, row->y);
+  frames(2);
+  EXPECT_EQ(shop().shop_upgrade[1][0], 0);
+  global.popup_open = 0;
+  press_and_release(row->x, row->y);
+  frames(2);
+  EXPECT_EQ(shop().shop_upgrade[1][0], 1);
 }
 
 TEST_F(ShopGame, AchievementCellsSetThemselvesUpAndTheLastStartsTheRestore) {
