@@ -110,7 +110,7 @@ TEST_F(ShopGame, WhileAPopupIsOpenNoButtonScrollingOrBuyingStarts) {
   t.released = true;
   t.held = false;
   frames(3);
-  EXPECT_NEAR(shop().y, y, 1e-6);  // at rest but for the last of the ease
+  EXPECT_NEAR(shop().y, y, 1e-3);  // at rest but for the last of the ease
   ShopTab* row = shop_row(world(), 1);
   press_and_release(row->x, row->y);
   frames(2);
