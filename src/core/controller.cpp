@@ -243,20 +243,10 @@ void Controller::set_thresholds() {
   achiv_ore_auto_check = threshold(achiv_ore_auto, achiv_ore_auto_check_num);
 }
 
-std::vector<std::string>& Controller::ready_list() {
-  if (Shop* shop = world().first<Shop>()) return shop->achiev_ready_list;
-  return early_ready_list;
-}
+// The shop is the first entity the controller creates, so it is there for every caller.
+std::vector<std::string>& Controller::ready_list() { return world().first<Shop>()->achiev_ready_list; }
 
-ParticleSystem& Controller::particles() {
-  if (Shop* shop = world().first<Shop>()) return *shop->particle_ore;
-  // Only before the shop exists, which no tap ever sees.
-  if (!own_particles_) {
-    own_particles_ = std::make_unique<ParticleSystem>(world().random);
-    world().add_particles(own_particles_.get(), -1);
-  }
-  return *own_particles_;
-}
+ParticleSystem& Controller::particles() { return *world().first<Shop>()->particle_ore; }
 
 double Controller::achievement_reward() const {
   return (global.ore_per_second + global.ore_per_click * ach_bonus1) * ach_bonus2;

@@ -31,9 +31,9 @@ class Controller : public Entity, public Texts {
   void save_all();
   // The player's sound switch: kept in the save at once, and what plays falls silent.
   void toggle_sound();
-  // The ready list: the shop's once it exists, until then the controller's own.
+  // The ready list, held by the shop.
   std::vector<std::string>& ready_list();
-  // The particle system of the tap feedback: the shop's once it exists.
+  // The particle system of the tap feedback, held by the shop.
   ParticleSystem& particles();
   // The reward of an achievement reached now.
   double achievement_reward() const;
@@ -96,9 +96,6 @@ class Controller : public Entity, public Texts {
   double lightning_lenght = 0, light_alpha = 0.4, light_changing = 0.001, best_graph = 1;
   int achiev_surf = -1, achiev_surf1 = -1, achiev_surf2 = -1;
 
-  // Ready entries queued before the shop exists; the shop takes them over.
-  std::vector<std::string> early_ready_list;
-
  private:
   void set_thresholds();
   void load_keys(bool startup);
@@ -111,7 +108,6 @@ class Controller : public Entity, public Texts {
   void end_boost();
   void pause_save();
   void full_save();
-  std::unique_ptr<ParticleSystem> own_particles_;
 };
 
 // Which boost percent a boost level gives; levels outside the table give the nearest.

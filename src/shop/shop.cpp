@@ -35,17 +35,13 @@ double displayed_ore() { return global.ore_count / global.costmod; }
 
 void Shop::on_create() {
   World& w = world();
-  Controller& c = *w.first<Controller>();
   // The header and the panel lie behind the rows; the bar and the buttons in front of them.
   depth = 100;
 
   // 1. The item arrays.
   read_arrays();
 
-  // 2. The lists. Entries queued before the shop existed move over; the restore
-  // rebuilds the ready list from the file anyway.
-  achiev_ready_list = std::move(c.early_ready_list);
-  c.early_ready_list.clear();
+  // 2. The lists.
   save_achiev_list.assign(101, 0);
 
   // 3. The rows and the achievement cells.
