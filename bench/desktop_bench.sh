@@ -10,7 +10,10 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BIN="${1:-$ROOT/build}/pebblerage"
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 1; }
+if ! command -v xvfb-run >/dev/null; then
+  echo "xvfb-run is missing (apt-get install xvfb xauth)" >&2
+  exit 1
+fi
 [ -x "$BIN" ] || { echo "no game binary at $BIN" >&2; exit 1; }
 
 WORK="$(mktemp -d)"
@@ -34,10 +37,13 @@ figures() {
   n=$(awk -v w=$WARM '!/^#/ && $1 > w' "$tsv" | wc -l)
   pick() {  # pick COLUMN-EXPRESSION RANK-FRACTION
     awk -v w=$WARM '!/^#/ && $1 > w {print '"$1"'}' "$tsv" | sort -g |
-      awk -v n="$n" -v p="$2" 'BEGIN{r=int(n*p); if (r<n*p) r++; if (r<1) r=1} NR==r {printf "%.2f", $1}'
+      awk -v n="$n" -v p="$2" '
+        BEGIN { r = int(n * p); if (r < n * p) r++; if (r < 1) r = 1 }
+        NR == r { printf "%.2f", $1 }'
   }
-  printf '%-12s frames %4d  frame ms: median %s  p95 %s  max %s  (update %s, draw %s, present %s)\n' \
-    "$1" "$n" "$(pick '$3+$4+$5' 0.5)" "$(pick '$3+$4+$5' 0.95)" "$(pick '$3+$4+$5' 1)" \
+  printf '%-12s frames %4d  frame ms: median %s  p95 %s  max %s' \
+    "$1" "$n" "$(pick '$3+$4+$5' 0.5)" "$(pick '$3+$4+$5' 0.95)" "$(pick '$3+$4+$5' 1)"
+  printf '  (update %s, draw %s, present %s)\n' \
     "$(pick '$3' 0.5)" "$(pick '$4' 0.5)" "$(pick '$5' 0.5)"
   awk -v w=$WARM '!/^#/ {
       if ($1 == w) { t0 = $2; c0 = $6 }

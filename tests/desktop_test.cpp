@@ -404,10 +404,11 @@ TEST(DesktopBinary, ScriptedSessionInAWindowUnderXvfb) {
   EXPECT_NE(rows.find("# frame_ms median "), std::string::npos);
   EXPECT_NE(rows.find("\n82\t"), std::string::npos) << "10 + 6 × 2 + 60 frames";
 
-  // Reopened in a window of another size, the game goes on with the saved ore.
+  // Reopened in a window of another size, and restarted in it, the game goes on with the saved
+  // ore.
   std::string dump = dir / "dump.json";
-  std::string reopen = in_xvfb(game_command(dir, "frames 2\nscreenshot " + shot + "\ndump " +
-                                                     dump + "\n",
+  std::string reopen = in_xvfb(game_command(dir, "frames 2\nrestart\nframes 2\nscreenshot " + shot +
+                                                     "\ndump " + dump + "\n",
                                             "--display 540x960"));
   ASSERT_EQ(run_shell(reopen, dir), 0) << read_file(dir.path() / "err.txt");
   nlohmann::json d = test::read_json(dump);
@@ -416,6 +417,7 @@ TEST(DesktopBinary, ScriptedSessionInAWindowUnderXvfb) {
   ASSERT_TRUE(read_png(shot, img, error)) << error;
   EXPECT_EQ(img.width, 540);
   EXPECT_EQ(img.height, 960);
+  EXPECT_GT(content(img).colours, 1000u);
 }
 
 TEST(DesktopBinary, SigtermClosesTheGameWithItsSavesAndExitZero) {

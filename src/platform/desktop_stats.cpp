@@ -86,7 +86,8 @@ std::string FrameStats::summary() const {
   std::snprintf(buf, sizeof buf, "# frame_ms median %.3f p95 %.3f max %.3f\n",
                 percentile(total, 50), percentile(total, 95), percentile(total, 100));
   out += buf;
-  std::snprintf(buf, sizeof buf, "# update_ms median %.3f draw_ms median %.3f present_ms median %.3f\n",
+  std::snprintf(buf, sizeof buf,
+                "# update_ms median %.3f draw_ms median %.3f present_ms median %.3f\n",
                 percentile(update, 50), percentile(draw, 50), percentile(present, 50));
   out += buf;
   if (first && last && last->t > first->t && first->cpu_s >= 0) {
