@@ -105,6 +105,27 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_achiev_menejment", 5, 160, 160, 80, 80},
     {"sp_achiev_combo", 6, 160, 160, 80, 80},
     {"sp_achiev_infra", 7, 160, 160, 80, 80},
+    // Placeholders until their screens and art come; sizes follow the layouts that use them.
+    // boost popup: the panel hangs 60 above its anchor, the button and video icon on it
+    {"sp_boost_plash", 1, 1122, 600, 561, 60},
+    {"sp_boost_button", 1, 1040, 140, 520, 70},
+    {"sp_boost_video", 1, 96, 64, 48, 32},
+    // achievement popups, drawn from their top-left corner; share buttons (0/2 Facebook and
+    // Twitter, 4/5 their shared overlays) and the close button centred
+    {"sp_popup_plash", 1, 1122, 1000, 0, 0},
+    {"sp_popup_plash_small", 1, 1122, 510, 0, 0},
+    {"sp_popup_fbtw", 6, 300, 120, 150, 60},
+    {"sp_popup_close", 1, 120, 120, 60, 60},
+    {"sp_popup_close_progress", 1, 120, 120, 60, 60},
+    // the level badge over an achievement picture, a grid cell's background
+    {"sp_achiev_upgrade_nums", 4, 160, 160, 80, 80},
+    {"sp_stats_share2", 1, 160, 160, 80, 80},
+    // the statistics share panel and its buttons (0 background, 1 Facebook, 2 Twitter, 3 web page)
+    {"sp_stats_plashka", 1, 640, 200, 320, 100},
+    {"sp_stats_share", 4, 170, 170, 85, 85},
+    // the gnomes' idle animations, standing on their origin; the pick reaches 245 units left
+    {"sp_gnoome_1_b", 24, 520, 480, 300, 400},
+    {"sp_gnoome_2_b", 24, 520, 480, 300, 400},
 };
 
 inline constexpr FontInfo kFonts[] = {
@@ -121,9 +142,9 @@ inline constexpr FontInfo kFonts[] = {
     {"font4_1", "DejaVuSansCondensed-Bold.ttf", 44},
     {"font4_2", "DejaVuSans-Bold.ttf", 40},
     {"font5", "DejaVuSans-Bold.ttf", 32},
-    {"font6", "DejaVuSans.ttf", 40},
+    {"font6", "DejaVuSans.ttf", 44},
     {"font7", "DejaVuSans-Bold.ttf", 44},
-    {"font9", "DejaVuSans.ttf", 36},
+    {"font9", "DejaVuSans.ttf", 40},
     {"font10", "DejaVuSans-Bold.ttf", 36},
     {"font28", "DejaVuSans.ttf", 40},
 };
