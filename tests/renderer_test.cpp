@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,28 +72,63 @@ const char* const kWhiteSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
     R"(<rect x="0" y="0" width="64" height="64" fill="#ffffff"/></svg>)";
 
-class RendererTest : public ::testing::Test {
+// What draws the pixels: SDL's software renderer (screenshots, headless runs) or the renderer a
+// window gets (OpenGL where there is one), which draws sprites as the rectangles of their covers.
+enum class Backend { software, window };
+
+std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::software ? "Software" : "Window";
+}
+
+// The chip as a red frame 16 units wide around a transparent hole 32 units across.
+const char* const kFrameSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+    R"(<path d="M0 0H64V64H0ZM16 16V48H48V16Z" fill="#ff0000" fill-rule="evenodd"/></svg>)";
+
+class RendererTest : public ::testing::TestWithParam<Backend> {
  protected:
-  // Renders the canvas at one pixel per unit (a 200 x 200 view) and reads the result back.
-  Image shoot(const Canvas& canvas, const std::string& asset_dir, int size = 200) {
-    std::string png = out_.file("shot.png"), error;
-    View view{0, 0, 200, 200};
-    EXPECT_TRUE(render_screenshot(canvas, view, size, size, text_, png, error, asset_dir))
-        << error;
+  // Draws the canvas's view into width x height pixels with the backend under test.
+  Image render(const Canvas& canvas, const View& view, int width, int height,
+               const std::string& asset_dir = default_asset_dir()) {
     Image img;
+    std::string error;
+    if (GetParam() == Backend::window) {
+      if (!render_in_hidden_window(canvas, view, width, height, text_, img, error, asset_dir))
+        ADD_FAILURE() << error;
+      return img;
+    }
+    std::string png = out_.file("shot.png");
+    EXPECT_TRUE(render_screenshot(canvas, view, width, height, text_, png, error, asset_dir))
+        << error;
     EXPECT_TRUE(read_png(png, img, error)) << error;
     return img;
+  }
+  // Renders the canvas at one pixel per unit (a 200 x 200 view).
+  Image shoot(const Canvas& canvas, const std::string& asset_dir, int size = 200) {
+    return render(canvas, View{0, 0, 200, 200}, size, size, asset_dir);
   }
   std::string chip_assets(const char* svg) {
     write_file(sprite_file(assets_.path(), spr("sp_ore_chip"), 0), svg);
     return assets_.path();
   }
 
+  void SetUp() override {
+    if (GetParam() != Backend::window) return;
+    // Machines without any accelerated (or software OpenGL) renderer only have the other path.
+    Image probe;
+    std::string error;
+    if (!render_in_hidden_window(Canvas{}, View{0, 0, 8, 8}, 8, 8, text_, probe, error))
+      GTEST_SKIP() << "no window renderer here: " << error;
+  }
+
   TextMetrics text_;
   TempDir out_, assets_;
 };
 
-TEST_F(RendererTest, ScreenshotOfARecordedFrameShowsItsCalls) {
+INSTANTIATE_TEST_SUITE_P(Backends, RendererTest,
+                         ::testing::Values(Backend::software, Backend::window), backend_name);
+
+TEST_P(RendererTest, ScreenshotOfARecordedFrameShowsItsCalls) {
   // A phone-shaped view drawn small: 270 x 480 pixels for 1152 x 2048 units.
   Canvas canvas;
   canvas.begin_frame();
@@ -100,12 +136,8 @@ TEST_F(RendererTest, ScreenshotOfARecordedFrameShowsItsCalls) {
   canvas.sprite(spr("sp_main_ore"), 0, 576, 1200, 1, 1, 0, make_color(255, 147, 51));
   canvas.text(fnt("main_font2"), "12 345", 576, 1800, HAlign::center, VAlign::middle,
               make_color(242, 242, 215));
-  std::string png = out_.file("main.png"), error;
-  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 1152, 2048}, 270, 480, text_, png, error))
-      << error;
-  Image img;
-  ASSERT_TRUE(read_png(png, img, error)) << error;
-  EXPECT_EQ(img.width, 270);
+  Image img = render(canvas, View{0, 0, 1152, 2048}, 270, 480);
+  ASSERT_EQ(img.width, 270);
   EXPECT_EQ(img.height, 480);
 
   const double s = 480.0 / 2048;
@@ -125,14 +157,20 @@ TEST_F(RendererTest, ScreenshotOfARecordedFrameShowsItsCalls) {
   EXPECT_GT(colours.size(), 50u);
 }
 
-TEST_F(RendererTest, ScreenshotWorksWithoutADisplay) {
+TEST(Screenshot, WorksWithoutADisplay) {
   const char* display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";
   unsetenv("DISPLAY");
   Canvas canvas;
   canvas.rect(0, 0, 200, 200, make_color(1, 2, 3));
-  Image img = shoot(canvas, default_asset_dir(), 20);
+  TextMetrics text;
+  TempDir out;
+  std::string png = out.file("shot.png"), error;
+  bool made = render_screenshot(canvas, View{0, 0, 200, 200}, 20, 20, text, png, error);
   if (display) setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_TRUE(made) << error;
+  Image img;
+  ASSERT_TRUE(read_png(png, img, error)) << error;
   ASSERT_EQ(img.width, 20);
   EXPECT_TRUE(near(img, 10, 10, {1, 2, 3}, 0));
 }
@@ -157,21 +195,23 @@ TEST(PlaceView, FillsTheHeightOrTheWidthAndCentres) {
   }
 }
 
-TEST_F(RendererTest, TheViewIsLetterboxedAndNothingSpillsIntoTheBars) {
-  Canvas canvas;
-  canvas.rect(-100, 0, 300, 200, make_color(200, 100, 0));  // wider than the 200-unit view
-  std::string png = out_.file("wide.png"), error;
-  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 200, 200}, 300, 100, text_, png, error))
-      << error;
-  Image img;
-  ASSERT_TRUE(read_png(png, img, error)) << error;
-  EXPECT_TRUE(near(img, 100, 50, {200, 100, 0}, 1));
-  EXPECT_TRUE(near(img, 195, 50, {200, 100, 0}, 1));
-  EXPECT_TRUE(near(img, 40, 50, {0, 0, 0}, 0));
-  EXPECT_TRUE(near(img, 260, 50, {0, 0, 0}, 0));
+TEST_P(RendererTest, TheViewIsLetterboxedAndNothingSpillsIntoTheBars) {
+  // A rectangle, and an opaque picture wider than the view that paints all of it first.
+  std::string assets = chip_assets(kWhiteSvg);
+  Canvas rect, picture;
+  rect.rect(-100, 0, 300, 200, make_color(200, 100, 0));  // wider than the 200-unit view
+  picture.sprite(spr("sp_ore_chip"), 0, 100, 100, 6, 6, 0, make_color(200, 100, 0));
+  for (const Canvas* canvas : {&rect, &picture}) {
+    Image img = render(*canvas, View{0, 0, 200, 200}, 300, 100, assets);
+    ASSERT_EQ(img.width, 300);
+    EXPECT_TRUE(near(img, 100, 50, {200, 100, 0}, 1));
+    EXPECT_TRUE(near(img, 195, 50, {200, 100, 0}, 1));
+    EXPECT_TRUE(near(img, 40, 50, {0, 0, 0}, 0));
+    EXPECT_TRUE(near(img, 260, 50, {0, 0, 0}, 0));
+  }
 }
 
-TEST_F(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
+TEST_P(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
   // The chip is 64 units square with its origin in the middle, drawn at (100, 100).
   struct Case {
     const char* what;
@@ -196,7 +236,33 @@ TEST_F(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
   }
 }
 
-TEST_F(RendererTest, TintAndAlphaMultiplyThePicture) {
+TEST_P(RendererTest, APictureShowsWhatIsBehindItsTransparentParts) {
+  // The frame at (100, 100) over green: its band is red, its hole and its outside green.
+  struct Case {
+    const char* what;
+    double xscale, yscale, angle;
+    std::vector<std::pair<int, int>> red, green;
+  };
+  const Case cases[] = {
+      {"twice the size", 2, 2, 0, {{44, 100}, {100, 44}, {156, 156}},
+       {{100, 100}, {75, 120}, {20, 20}}},
+      {"a third larger, mirrored", -1.3, 1.3, 0, {{65, 100}, {135, 100}, {100, 135}},
+       {{100, 100}, {150, 100}, {100, 40}}},
+      {"turned an eighth", 2, 2, 45, {{100, 50}, {150, 100}}, {{100, 100}, {125, 100}, {40, 40}}},
+  };
+  std::string assets = chip_assets(kFrameSvg);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas;
+    canvas.rect(0, 0, 200, 200, make_color(0, 200, 0));
+    canvas.sprite(spr("sp_ore_chip"), 0, 100, 100, c.xscale, c.yscale, c.angle);
+    Image img = shoot(canvas, assets);
+    for (auto [x, y] : c.red) EXPECT_TRUE(near(img, x, y, {255, 0, 0}, 8));
+    for (auto [x, y] : c.green) EXPECT_TRUE(near(img, x, y, {0, 200, 0}, 8));
+  }
+}
+
+TEST_P(RendererTest, TintAndAlphaMultiplyThePicture) {
   std::string assets = chip_assets(kWhiteSvg);
   Canvas canvas;
   canvas.rect(0, 0, 200, 200, make_color(0, 0, 200));
@@ -211,7 +277,7 @@ TEST_F(RendererTest, TintAndAlphaMultiplyThePicture) {
   EXPECT_TRUE(near(shoot(wrapped, assets), 100, 100, {255, 255, 255}));
 }
 
-TEST_F(RendererTest, SpritePartDrawsTheChosenRectangleAtItsTopLeft) {
+TEST_P(RendererTest, SpritePartDrawsTheChosenRectangleAtItsTopLeft) {
   std::string assets = chip_assets(kHalvesSvg);
   Canvas canvas;
   // The right half (blue) of the frame, its corner at (20, 20), twice the size.
@@ -221,18 +287,23 @@ TEST_F(RendererTest, SpritePartDrawsTheChosenRectangleAtItsTopLeft) {
   EXPECT_TRUE(near(img, 80, 140, {0, 0, 255}));
   EXPECT_TRUE(near(img, 100, 60, {0, 0, 0}));  // it is 64 units wide, not 128
   EXPECT_TRUE(near(img, 40, 160, {0, 0, 0}));
+
+  // The whole frame mirrored: it reaches left from x 150 and its red half is on the right.
+  Canvas mirrored;
+  mirrored.sprite_part(spr("sp_ore_chip"), 0, 0, 0, 64, 64, 150, 20, -1, 1);
+  img = shoot(mirrored, assets);
+  EXPECT_TRUE(near(img, 140, 50, {255, 0, 0}));
+  EXPECT_TRUE(near(img, 95, 50, {0, 0, 255}));
+  EXPECT_TRUE(near(img, 80, 50, {0, 0, 0}));
 }
 
-TEST_F(RendererTest, AStretchedOneUnitSliceFillsItsWholeWidth) {
+TEST_P(RendererTest, AStretchedOneUnitSliceFillsItsWholeWidth) {
   // The combo meter's middle: a one-unit column of a 64-unit frame, widened by the game.
   const double s = 1080.0 / 1152;
   Canvas canvas;
   canvas.sprite(spr("sp_main_button"), 6, 100, 200, 150, 1);
-  std::string png = out_.file("slice.png"), error;
-  ASSERT_TRUE(render_screenshot(canvas, View{0, 0, 1152, 2048}, 1080, 1920, text_, png, error))
-      << error;
-  Image img;
-  ASSERT_TRUE(read_png(png, img, error)) << error;
+  Image img = render(canvas, View{0, 0, 1152, 2048}, 1080, 1920);
+  ASSERT_EQ(img.width, 1080);
   int y = static_cast<int>(200 * s);
   Rgb body = rgb(img.at(static_cast<int>(105 * s), y));
   EXPECT_GT(body.r + body.g, 20);
@@ -240,7 +311,7 @@ TEST_F(RendererTest, AStretchedOneUnitSliceFillsItsWholeWidth) {
   EXPECT_TRUE(near(img, static_cast<int>(255 * s), y, {0, 0, 0}, 0)) << "it reaches too far";
 }
 
-TEST_F(RendererTest, TextIsAlignedAndBrokenIntoLines) {
+TEST_P(RendererTest, TextIsAlignedAndBrokenIntoLines) {
   Canvas canvas;
   // Right-aligned at x 150, two lines from "#", from y 20 down.
   canvas.text(fnt("font5"), "MM#MM", 150, 20, HAlign::right, VAlign::top, kUntinted);
@@ -262,7 +333,7 @@ TEST_F(RendererTest, TextIsAlignedAndBrokenIntoLines) {
   EXPECT_LT(bottom, 20 + 2 * line);
 }
 
-TEST_F(RendererTest, SurfacesShowTheirRecordedContent) {
+TEST_P(RendererTest, SurfacesShowTheirRecordedContent) {
   Canvas canvas;
   int id = canvas.surface_create("grid", 100, 100);
   canvas.surface_set_target(id);
@@ -278,7 +349,7 @@ TEST_F(RendererTest, SurfacesShowTheirRecordedContent) {
   EXPECT_TRUE(near(img, 175, 140, {0, 0, 0}));
 }
 
-TEST_F(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
+TEST_P(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
   std::string assets = chip_assets(kWhiteSvg);
   auto snap = std::make_shared<ParticleSnapshot>();
   ParticleView chip{};
@@ -387,6 +458,97 @@ TEST(SpriteArt, MissingArtGivesAVisiblePlaceholderReportedOnce) {
   rasters.get(spr("sp_main_plash"), 0, 1080, 256);
   EXPECT_EQ(rasters.problems().size(), 1u);
   EXPECT_FALSE(fs::exists(empty.file("cache")));  // placeholders are not cached
+}
+
+// ---- which pixels of a picture are drawn ----
+
+// An image of w x h fully transparent pixels with the listed pixels set to colour.
+Image pixels_at(int w, int h, std::vector<std::pair<int, int>> at, uint32_t colour = 0x80FF0000u) {
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.assign(static_cast<size_t>(w) * h, 0);
+  for (auto [x, y] : at) img.pixels[static_cast<size_t>(y) * w + x] = colour;
+  return img;
+}
+
+TEST(SpriteCover, HoldsEveryVisiblePixelAndItsNeighboursWithoutOverlap) {
+  Image ring = pixels_at(96, 96, {});
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x)
+      if (x < 16 || y < 16 || x >= 80 || y >= 80)
+        ring.pixels[static_cast<size_t>(y) * 96 + x] = ~0u;
+  Image full = pixels_at(40, 20, {});
+  full.pixels.assign(full.pixels.size(), 0xFF102030u);
+  struct Case {
+    const char* what;
+    Image img;
+    int area;  // pixels covered
+  };
+  const Case cases[] = {
+      {"nothing visible", pixels_at(50, 40, {}), 0},
+      // A pixel at a cell's last column and row: its neighbours reach three more cells.
+      {"one pixel at a corner of cells", pixels_at(64, 64, {{15, 15}}), 32 * 32},
+      {"one pixel inside a cell", pixels_at(64, 64, {{40, 8}}), 16 * 16},
+      {"pixels in two far corners", pixels_at(100, 70, {{0, 0}, {99, 69}}), 16 * 16 + 4 * 6},
+      {"fully opaque", full, 40 * 20},
+      // The hole's cells next to the frame hold its neighbours; the four inner ones are free.
+      {"a frame around a hole", ring, 96 * 96 - 4 * 16 * 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PixelRect> cover = visible_cover(c.img, 16);
+    std::vector<int> hits(c.img.pixels.size(), 0);
+    int area = 0;
+    for (const PixelRect& r : cover) {
+      ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= c.img.width &&
+                  r.y + r.h <= c.img.height);
+      area += r.w * r.h;
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) ++hits[static_cast<size_t>(y) * c.img.width + x];
+    }
+    EXPECT_EQ(area, c.area);
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int n) { return n <= 1; }))
+        << "rectangles overlap";
+    for (int y = 0; y < c.img.height; ++y)
+      for (int x = 0; x < c.img.width; ++x) {
+        if ((c.img.at(x, y) >> 24) == 0) continue;
+        for (int ny = std::max(0, y - 1); ny <= std::min(c.img.height - 1, y + 1); ++ny)
+          for (int nx = std::max(0, x - 1); nx <= std::min(c.img.width - 1, x + 1); ++nx)
+            ASSERT_EQ(hits[static_cast<size_t>(ny) * c.img.width + nx], 1)
+                << "(" << nx << ", " << ny << ") next to visible (" << x << ", " << y << ")";
+      }
+  }
+  EXPECT_LE(visible_cover(ring, 16).size(), 4u) << "rows of the same cells make one rectangle";
+}
+
+TEST(SpriteCover, OnlyPicturesWithoutAnyTranslucentPixelAreOpaque) {
+  Image img = pixels_at(8, 8, {});
+  img.pixels.assign(img.pixels.size(), 0xFFABCDEFu);
+  EXPECT_TRUE(fully_opaque(img));
+  img.pixels[63] = 0xFEABCDEFu;
+  EXPECT_FALSE(fully_opaque(img));
+  EXPECT_FALSE(fully_opaque(pixels_at(8, 8, {{1, 1}}, 0xFF000000u)));
+}
+
+TEST(SpriteArt, RastersTakenByATextureAreKeptOnlyWhenAsked) {
+  TempDir assets, cache;
+  SpriteId chip = spr("sp_ore_chip");
+  write_file(sprite_file(assets.path(), chip, 0), kHalvesSvg);
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    SpriteRasters rasters(assets.path(), cache.path(), keep);
+    Image first = rasters.take(chip, 0, 40, 40);
+    EXPECT_TRUE(near(first, 5, 20, {255, 0, 0}));
+    // Spoil the disk cache: only rasters that were not kept in memory are read from it again.
+    std::string file = rasters.cache_file(chip, 0, 40, 40), error;
+    Image spoiled = first;
+    spoiled.pixels[20 * 40 + 5] = 0xFF00FF00u;
+    ASSERT_TRUE(write_png(file, spoiled, error)) << error;
+    Image again = rasters.take(chip, 0, 40, 40);
+    EXPECT_TRUE(near(again, 5, 20, keep ? Rgb{255, 0, 0} : Rgb{0, 255, 0}, 0));
+    fs::remove(file);
+  }
 }
 
 }  // namespace

@@ -180,15 +180,17 @@ TEST(Mixer, ResamplesByLinearInterpolation) {
   });
   m.set_pitch(m.play(0, 1, false), 0.25);
   std::vector<float> out = run(m, 9);
-  for (int f = 0; f < 9; ++f) EXPECT_NEAR(out[f], 0.0025 * f, 1e-6) << f;
+  // The mixer keeps cues as 16-bit samples: within one step of those.
+  const double step = 1.0 / 32768;
+  for (int f = 0; f < 9; ++f) EXPECT_NEAR(out[f], 0.0025 * f, step) << f;
 
   // Past the last sample a cue glides to silence, a looped one back to its first sample.
   for (bool loop : {false, true}) {
     Mixer short_cue([](SoundId) { return std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}; });
     short_cue.set_pitch(short_cue.play(0, 1, loop), 0.5);
     std::vector<float> tail = run(short_cue, 8);
-    EXPECT_NEAR(tail[6], 0.4, 1e-6);
-    EXPECT_NEAR(tail[7], loop ? 0.25 : 0.2, 1e-6) << loop;
+    EXPECT_NEAR(tail[6], 0.4, step);
+    EXPECT_NEAR(tail[7], loop ? 0.25 : 0.2, step) << loop;
   }
 }
 

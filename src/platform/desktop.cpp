@@ -93,7 +93,7 @@ class DesktopHost final : public ScriptHost {
         sdl_(sdl),
         scripted_(scripted),
         stats_(stats),
-        rasters_(default_asset_dir(), (options.data_dir / "cache" / "sprites").string()),
+        rasters_(default_asset_dir(), (options.data_dir / "cache" / "sprites").string(), false),
         sound_(rec_, sdl_sound_.available() ? &sdl_sound_ : nullptr),
         browser_(rec_, [this](std::string_view url) { open_in_browser(url); }),
         log_(rec_, true),
@@ -437,6 +437,7 @@ int run_desktop(const RunOptions& options) {
     return 2;
   }
   Sdl sdl;
+  prefer_gl_without_depth();
 
   int w = options.display_width, h = options.display_height;
   if (w <= 0 || h <= 0) {

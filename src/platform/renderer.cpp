@@ -4,8 +4,14 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -23,11 +29,17 @@ namespace {
 constexpr double kStretch = 4;
 // Pictures drawn at about twice their size are rasterized that large, up to this many pixels.
 constexpr int kMaxDetailPixels = 2048;
-// Rasterized texts kept; the oldest unused ones go first.
-constexpr size_t kTextCacheMax = 400, kTextCacheKeep = 300;
+// Rasterized texts not drawn for this many frames are dropped (checked as often): counters
+// change all the time and their old numbers rarely come back.
+constexpr int64_t kTextUnusedFrames = 30;
 // The platform's point particle: a soft dot this many units across at size 1.
 constexpr double kPointUnits = 8;
 constexpr int kPointPixels = 32;
+// A picture drawn within this many pixels of its raster's size is drawn at that size.
+constexpr double kNativeSlack = 0.01;
+// Sprites are drawn as rectangles made of cells this many raster pixels wide that hold
+// everything visible: fewer pixels than the whole frame, few enough rectangles.
+constexpr int kCoverCell = 32;
 
 // Scene units to output pixels: the view's top-left corner lands at (ox, oy).
 struct Mapping {
@@ -63,6 +75,34 @@ SDL_Texture* upload(SDL_Renderer* sdl, const Image& img) {
   return tex;
 }
 
+// Where a texture's pixels land: its pixel position (u, v) at o + u * ex + v * ey.
+struct Affine {
+  double ox = 0, oy = 0, exx = 1, exy = 0, eyx = 0, eyy = 1;
+};
+
+// The map of a texture w x h pixels drawn into dst, mirrored as asked, then turned by
+// degrees clockwise about dst's corner plus center (SDL_RenderCopyExF's drawing).
+Affine place_texture(int w, int h, const SDL_FRect& dst, bool flip_x, bool flip_y,
+                     double degrees = 0, SDL_FPoint center = {}) {
+  double kx = dst.w / w, ky = dst.h / h;
+  Affine a{dst.x, dst.y, kx, 0, 0, ky};
+  if (flip_x) {
+    a.ox += dst.w;
+    a.exx = -kx;
+  }
+  if (flip_y) {
+    a.oy += dst.h;
+    a.eyy = -ky;
+  }
+  if (degrees != 0) {
+    double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
+    double px = dst.x + center.x, py = dst.y + center.y, dx = a.ox - px, dy = a.oy - py;
+    a = Affine{px + c * dx - s * dy, py + s * dx + c * dy, c * a.exx - s * a.exy,
+               s * a.exx + c * a.exy, c * a.eyx - s * a.eyy, s * a.eyx + c * a.eyy};
+  }
+  return a;
+}
+
 // Where a part [from, from + len) of [0, total) units lands in a raster of n pixels.
 struct Span {
   int p0 = 0, p1 = 0;       // source pixels
@@ -95,6 +135,13 @@ struct Renderer::State {
     std::vector<Line> lines;
     int64_t used = 0;
   };
+  // A sprite frame's texture and what drawing it needs to know of its pixels.
+  struct SpriteTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    bool opaque = false;           // nothing drawn before it shows through
+    std::vector<PixelRect> cover;  // the pixels worth drawing
+  };
   // An off-screen image and the content version it shows.
   struct Target {
     SDL_Texture* tex = nullptr;
@@ -104,7 +151,12 @@ struct Renderer::State {
     bool premultiplied = false;
   };
 
-  State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {}
+  State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {
+    SDL_RendererInfo info{};
+    // SDL's software renderer samples triangles without filtering: it gets whole copies.
+    if (SDL_GetRendererInfo(sdl, &info) == 0 && info.name)
+      pieces = std::strcmp(info.name, "software") != 0;
+  }
 
   SDL_Renderer* sdl;
   TextMetrics& text;
@@ -113,7 +165,12 @@ struct Renderer::State {
   Placement placement;
   int64_t frame = 0;
   SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
-  std::map<std::tuple<int, int, int, int>, SDL_Texture*> sprites;
+  // Whether sprites are drawn as the rectangles of their covers rather than as whole copies.
+  bool pieces = true;
+  bool made_textures = false;  // since the last tidy
+  std::map<std::tuple<int, int, int, int>, SpriteTex> sprites;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
   std::unordered_map<std::string, TextBlock> texts;
   std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
   std::vector<Target> targets;
@@ -125,7 +182,8 @@ struct Renderer::State {
   }
 
   void drop_sprites_and_text() {
-    for (auto& [key, tex] : sprites) SDL_DestroyTexture(tex);
+    for (auto& [key, t] : sprites)
+      if (t.tex) SDL_DestroyTexture(t.tex);
     sprites.clear();
     for (auto& [key, block] : texts)
       for (auto& l : block.lines)
@@ -150,13 +208,111 @@ struct Renderer::State {
 
   // ---- pictures ----
 
-  SDL_Texture* sprite_texture(SpriteId sprite, int frame, int w, int h) {
+  // The frame's texture, made on first use; null when the renderer cannot make it.
+  const SpriteTex* sprite_texture(SpriteId sprite, int frame, int w, int h) {
     auto key = std::make_tuple(sprite, frame, w, h);
     auto it = sprites.find(key);
-    if (it != sprites.end()) return it->second;
-    SDL_Texture* tex = upload(sdl, rasters.get(sprite, frame, w, h));
-    sprites.emplace(key, tex);
-    return tex;
+    if (it == sprites.end()) {
+      // The texture holds the pixels from now on; the raster itself is not kept.
+      Image img = rasters.take(sprite, frame, w, h);
+      SpriteTex t{upload(sdl, img), img.width, img.height, fully_opaque(img), {}};
+      if (pieces) t.cover = visible_cover(img, kCoverCell);
+      it = sprites.emplace(key, std::move(t)).first;
+      made_textures = true;
+    }
+    return it->second.tex ? &it->second : nullptr;
+  }
+
+  // Where a sprite lands: its texture and the rectangle it fills in output pixels, mirrored
+  // as asked, then turned by angle degrees clockwise about the rectangle's corner plus center.
+  struct SpritePlace {
+    const SpriteTex* t = nullptr;
+    SDL_FRect dst{};
+    SDL_FPoint center{};
+    double angle = 0;
+    bool flip_x = false, flip_y = false;
+    bool nearest = false;  // sampled without filtering
+  };
+
+  // A picture drawn at its raster's own size maps pixels one to one: it moves to whole pixels
+  // (at most half a pixel) and is then sampled without filtering, which is cheaper.
+  static bool at_raster_size(SDL_FRect& dst, int w, int h) {
+    if (std::fabs(dst.w - w) >= kNativeSlack || std::fabs(dst.h - h) >= kNativeSlack) return false;
+    dst = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
+                    static_cast<float>(h)};
+    return true;
+  }
+
+  bool place_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
+                    double angle, const Mapping& m, SpritePlace& p) {
+    if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0) return false;
+    const SpriteInfo& info = sprite_info(sprite);
+    frame = wrap_frame(frame, info.frames);
+    int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
+    p.t = sprite_texture(sprite, frame, w, h);
+    if (!p.t) return false;
+    p.flip_x = xs < 0;
+    p.flip_y = ys < 0;
+    double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
+    // Mirroring happens about the origin, which then sits that far from the other edge.
+    double origin_x = (p.flip_x ? info.width - info.origin_x : info.origin_x) * ax;
+    double origin_y = (p.flip_y ? info.height - info.origin_y : info.origin_y) * ay;
+    p.dst = SDL_FRect{static_cast<float>(m.px(x) - origin_x),
+                      static_cast<float>(m.py(y) - origin_y), static_cast<float>(info.width * ax),
+                      static_cast<float>(info.height * ay)};
+    p.center = SDL_FPoint{static_cast<float>(origin_x), static_cast<float>(origin_y)};
+    // The game turns counter-clockwise; SDL turns clockwise on a y-down screen.
+    p.angle = -angle;
+    bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
+    p.nearest = stretched || (angle == 0 && at_raster_size(p.dst, w, h));
+    return true;
+  }
+
+  // Whether a command paints every pixel of the area with an opaque picture, hiding what was
+  // drawn there before.
+  bool paints_over(const DrawCmd& c, const Mapping& m, const SDL_Rect& area) {
+    SpritePlace p;
+    if (c.op != DrawOp::sprite || c.angle != 0 || byte(c.alpha) != 255 ||
+        !place_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, 0, m, p) || !p.t->opaque)
+      return false;
+    return p.dst.x <= area.x && p.dst.y <= area.y && p.dst.x + p.dst.w >= area.x + area.w &&
+           p.dst.y + p.dst.h >= area.y + area.h;
+  }
+
+  // Sets how a sprite texture is sampled and blended; an opaque picture drawn at full alpha
+  // replaces what is behind it instead of being blended with it.
+  void set_sprite_look(const SpriteTex& t, Color color, double alpha, bool additive,
+                       bool nearest) {
+    SDL_BlendMode blend = additive                      ? SDL_BLENDMODE_ADD
+                          : t.opaque && byte(alpha) == 255 ? SDL_BLENDMODE_NONE
+                                                        : SDL_BLENDMODE_BLEND;
+    set_look(t.tex, color, alpha, blend);
+    SDL_SetTextureScaleMode(t.tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+
+  // Draws the part src of a sprite texture as the rectangles of its cover, mapped by a.
+  void draw_pieces(const SpriteTex& t, const SDL_Rect& src, const Affine& a, Color color,
+                   double alpha) {
+    SDL_Color look{static_cast<Uint8>(color_red(color)), static_cast<Uint8>(color_green(color)),
+                   static_cast<Uint8>(color_blue(color)), byte(alpha)};
+    vertices.clear();
+    indices.clear();
+    for (const PixelRect& r : t.cover) {
+      int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
+      int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
+      if (x0 >= x1 || y0 >= y1) continue;
+      int first = static_cast<int>(vertices.size());
+      for (auto [u, v] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+        vertices.push_back(SDL_Vertex{
+            {static_cast<float>(a.ox + u * a.exx + v * a.eyx),
+             static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
+            look,
+            {static_cast<float>(u) / t.w, static_cast<float>(v) / t.h}});
+      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+    }
+    if (!vertices.empty())
+      SDL_RenderGeometry(sdl, t.tex, vertices.data(), static_cast<int>(vertices.size()),
+                         indices.data(), static_cast<int>(indices.size()));
   }
 
   void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
@@ -167,31 +323,22 @@ struct Renderer::State {
 
   void draw_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
                    double angle, Color color, double alpha, bool additive, const Mapping& m) {
-    if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0 || alpha <= 0) return;
-    const SpriteInfo& info = sprite_info(sprite);
-    frame = wrap_frame(frame, info.frames);
-    int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
-    SDL_Texture* tex = sprite_texture(sprite, frame, w, h);
-    if (!tex) return;
-    set_look(tex, color, alpha, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
-    SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-
-    bool flip_x = xs < 0, flip_y = ys < 0;
-    double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
-    // Mirroring happens about the origin, which then sits that far from the other edge.
-    double origin_x = (flip_x ? info.width - info.origin_x : info.origin_x) * ax;
-    double origin_y = (flip_y ? info.height - info.origin_y : info.origin_y) * ay;
-    SDL_FRect dst{static_cast<float>(m.px(x) - origin_x), static_cast<float>(m.py(y) - origin_y),
-                  static_cast<float>(info.width * ax), static_cast<float>(info.height * ay)};
-    if (angle == 0 && !flip_x && !flip_y) {
-      SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+    SpritePlace p;
+    if (alpha <= 0 || !place_sprite(sprite, frame, x, y, xs, ys, angle, m, p)) return;
+    const SpriteTex& t = *p.t;
+    set_sprite_look(t, color, alpha, additive, p.nearest);
+    if (pieces) {
+      draw_pieces(t, SDL_Rect{0, 0, t.w, t.h},
+                  place_texture(t.w, t.h, p.dst, p.flip_x, p.flip_y, p.angle, p.center), color,
+                  alpha);
       return;
     }
-    SDL_FPoint center{static_cast<float>(origin_x), static_cast<float>(origin_y)};
-    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
-    // The game turns counter-clockwise; SDL turns clockwise on a y-down screen.
-    SDL_RenderCopyExF(sdl, tex, nullptr, &dst, -angle, &center,
+    if (p.angle == 0 && !p.flip_x && !p.flip_y) {
+      SDL_RenderCopyF(sdl, t.tex, nullptr, &p.dst);
+      return;
+    }
+    int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(sdl, t.tex, nullptr, &p.dst, p.angle, &p.center,
                       static_cast<SDL_RendererFlip>(flip));
   }
 
@@ -206,22 +353,29 @@ struct Renderer::State {
     if (!clip_span(c.left, c.width, info.width, w, sx) ||
         !clip_span(c.top, c.height, info.height, h, sy))
       return;
-    SDL_Texture* tex = sprite_texture(c.sprite, frame, w, h);
-    if (!tex) return;
-    set_look(tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
-    bool stretched = std::fabs(c.xscale) >= kStretch || std::fabs(c.yscale) >= kStretch;
-    SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const SpriteTex* t = sprite_texture(c.sprite, frame, w, h);
+    if (!t) return;
     SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
     double x0 = c.x + (sx.u0 - c.left) * c.xscale, x1 = c.x + (sx.u1 - c.left) * c.xscale;
     double y0 = c.y + (sy.u0 - c.top) * c.yscale, y1 = c.y + (sy.u1 - c.top) * c.yscale;
     SDL_FRect dst{m.px(std::min(x0, x1)), m.py(std::min(y0, y1)),
                   static_cast<float>(std::fabs(x1 - x0) * m.s),
                   static_cast<float>(std::fabs(y1 - y0) * m.s)};
+    bool stretched = std::fabs(c.xscale) >= kStretch || std::fabs(c.yscale) >= kStretch;
+    set_sprite_look(*t, c.color, c.alpha, false, stretched || at_raster_size(dst, src.w, src.h));
+    if (pieces) {
+      // The part's map, moved so that the part's corner lands where the whole texture's would.
+      Affine a = place_texture(src.w, src.h, dst, c.xscale < 0, c.yscale < 0);
+      a.ox -= src.x * a.exx;
+      a.oy -= src.y * a.eyy;
+      draw_pieces(*t, src, a, c.color, c.alpha);
+      return;
+    }
     int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
     if (flip)
-      SDL_RenderCopyExF(sdl, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      SDL_RenderCopyExF(sdl, t->tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     else
-      SDL_RenderCopyF(sdl, tex, &src, &dst);
+      SDL_RenderCopyF(sdl, t->tex, &src, &dst);
   }
 
   // ---- text ----
@@ -283,18 +437,25 @@ struct Renderer::State {
     }
   }
 
-  void age_texts() {
-    if (texts.size() <= kTextCacheMax) return;
-    std::vector<std::pair<int64_t, std::string>> old;
-    for (auto& [key, block] : texts)
-      if (block.used < frame) old.emplace_back(block.used, key);
-    std::sort(old.begin(), old.end());
-    for (auto& [used, key] : old) {
-      if (texts.size() <= kTextCacheKeep) break;
-      for (auto& l : texts[key].lines)
+  // Every kTextUnusedFrames frames: drops the texts not drawn since, then gives the heap's free
+  // pages back to the system when textures came or went (rasters, decoded files and rendered
+  // lines are large and short-lived).
+  void tidy() {
+    if (frame % kTextUnusedFrames != 0) return;
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (frame - it->second.used < kTextUnusedFrames) {
+        ++it;
+        continue;
+      }
+      for (auto& l : it->second.lines)
         if (l.tex) SDL_DestroyTexture(l.tex);
-      texts.erase(key);
+      it = texts.erase(it);
+      made_textures = true;
     }
+#ifdef __GLIBC__
+    if (made_textures) malloc_trim(0);
+#endif
+    made_textures = false;
   }
 
   // ---- rectangles, particles ----
@@ -466,18 +627,72 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
 
   SDL_SetRenderTarget(st.sdl, nullptr);
   SDL_RenderSetClipRect(st.sdl, nullptr);
-  SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
-  SDL_RenderClear(st.sdl);
   Mapping m{s, st.placement.x, st.placement.y, view.left, view.top};
   SDL_Rect clip{static_cast<int>(std::lround(m.ox)), static_cast<int>(std::lround(m.oy)),
                 static_cast<int>(std::lround(view.width * s)),
                 static_cast<int>(std::lround(view.height * s))};
+  // Clearing costs a pass over the output; it is not needed when the view fills the output
+  // (no bars) and the first picture paints all of it.
+  const std::vector<DrawCmd>& cmds = canvas.frame();
+  auto first =
+      std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd& c) { return c.target < 0; });
+  bool bars = clip.x > 0 || clip.y > 0 || clip.w < out_w || clip.h < out_h;
+  if (bars || first == cmds.end() || !st.paints_over(*first, m, clip)) {
+    SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(st.sdl);
+  }
   SDL_RenderSetClipRect(st.sdl, &clip);
-  for (const DrawCmd& c : canvas.frame())
+  for (const DrawCmd& c : cmds)
     if (c.target < 0) st.draw_cmd(canvas, c, m);
   SDL_RenderSetClipRect(st.sdl, nullptr);
-  st.age_texts();
+  st.tidy();
   ++st.frame;
+}
+
+void prefer_gl_without_depth() {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
+                             TextMetrics& text, Image& out, std::string& error,
+                             const std::string& asset_dir) {
+  bool started = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Without a display SDL's offscreen driver still makes OpenGL contexts (through EGL).
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (failed != 0) {
+      error = std::string("no video: ") + SDL_GetError();
+      return false;
+    }
+    started = true;
+  }
+  prefer_gl_without_depth();
+  SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
+                                                                  SDL_RENDERER_TARGETTEXTURE)
+                             : nullptr;
+  bool ok = sdl != nullptr;
+  if (!ok) {
+    error = std::string("no accelerated renderer: ") + SDL_GetError();
+  } else {
+    SpriteRasters rasters(asset_dir, "");
+    Renderer renderer(sdl, text, rasters);
+    renderer.draw(canvas, view);
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<size_t>(width) * height, 0);
+    ok = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+                              width * 4) == 0;
+    if (!ok) error = std::string("cannot read the pixels: ") + SDL_GetError();
+  }
+  if (sdl) SDL_DestroyRenderer(sdl);
+  if (window) SDL_DestroyWindow(window);
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
 }
 
 bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
@@ -488,9 +703,11 @@ bool render_screenshot(const Canvas& canvas, const View& view, int width, int he
     return false;
   }
   // Rasters outlive one screenshot, so a series of them rasterizes each picture once.
+  // With a disk cache they are read back from it instead of being kept in memory a second time
+  // next to a window's textures.
   static std::unique_ptr<SpriteRasters> shared;
   if (!shared || shared->asset_dir() != asset_dir || shared->cache_dir() != cache_dir)
-    shared = std::make_unique<SpriteRasters>(asset_dir, cache_dir);
+    shared = std::make_unique<SpriteRasters>(asset_dir, cache_dir, cache_dir.empty());
 
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
                                                         SDL_PIXELFORMAT_ARGB8888);

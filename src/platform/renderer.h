@@ -54,6 +54,18 @@ class Renderer {
   std::unique_ptr<State> state_;
 };
 
+// Asks SDL for OpenGL contexts without depth or stencil buffers, which the 2D renderer does not
+// use: without them Mesa's software OpenGL draws screen-aligned rectangles as rectangles rather
+// than as pairs of triangles, which is faster. Call before the window is made.
+void prefer_gl_without_depth();
+
+// Draws the screen's draw calls of the last frame as a window does, with the renderer SDL picks
+// for a hidden window (OpenGL where there is one), and reads the pixels back into out. Without
+// a display SDL's offscreen driver is used. False with a reason when there is no such renderer.
+bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
+                             TextMetrics& text, Image& out, std::string& error,
+                             const std::string& asset_dir = default_asset_dir());
+
 // Renders the screen's draw calls of the last frame (and the off-screen images
 // they use) to a PNG of width x height pixels with SDL's software renderer,
 // without a display or a window. False with a reason on failure. Pictures come

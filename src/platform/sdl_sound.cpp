@@ -21,6 +21,9 @@ constexpr uint32_t kGenerationMask = 0x3FFFFFF;
 constexpr double kMinPitch = 1.0 / 64;
 constexpr double kMaxPitch = 16;
 
+// Full scale of the stored 16-bit samples: 0.5 is stored exactly as 16384.
+constexpr float kSampleScale = 32768;
+
 }  // namespace
 
 Mixer::Mixer(Source source) : source_(std::move(source)) {}
@@ -29,7 +32,12 @@ Mixer::Mixer() : Mixer(synthesize) {}
 
 void Mixer::load(SoundId sound) {
   if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
-  cues_[sound] = source_(sound);
+  std::vector<float> samples = source_(sound);
+  std::vector<int16_t>& cue = cues_[sound];
+  cue.resize(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    cue[i] = static_cast<int16_t>(
+        std::clamp(std::lround(samples[i] * kSampleScale), -32768L, 32767L));
 }
 
 int Mixer::play(SoundId sound, int priority, bool loop) {
@@ -97,14 +105,14 @@ void Mixer::mix(float* out, int frames, int channels) {
   // Sum into the first channel of each frame, then clamp and copy to the others.
   for (Voice& v : voices_) {
     if (!v.active) continue;
-    const std::vector<float>& s = cues_[v.sound];
+    const std::vector<int16_t>& s = cues_[v.sound];
     const double length = static_cast<double>(s.size());
-    const float gain = static_cast<float>(v.gain * master_gain_);
+    const float gain = static_cast<float>(v.gain * master_gain_) / kSampleScale;
     for (int f = 0; f < frames; ++f) {
       size_t i = static_cast<size_t>(v.position);
       float frac = static_cast<float>(v.position - static_cast<double>(i));
       float a = s[i];
-      float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+      float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0);
       out[static_cast<size_t>(f) * channels] += gain * (a + (b - a) * frac);
       v.position += v.pitch;
       if (v.position >= length) {

@@ -57,7 +57,9 @@ class Mixer {
   Voice* voice_of(int handle);
 
   Source source_;
-  std::array<std::vector<float>, kSoundCount> cues_;
+  // 16-bit samples: half the memory of the synthesizer's floats (the music alone is 32 s) and
+  // still finer than anything a speaker plays back.
+  std::array<std::vector<int16_t>, kSoundCount> cues_;
   std::array<Voice, kVoiceCount> voices_;
   uint64_t starts_ = 0;
   double master_gain_ = 1;

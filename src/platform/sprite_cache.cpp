@@ -117,6 +117,57 @@ Image placeholder(std::string_view name, int width, int height) {
 
 }  // namespace
 
+bool fully_opaque(const Image& img) {
+  return std::all_of(img.pixels.begin(), img.pixels.end(),
+                     [](uint32_t p) { return p >> 24 == 255; });
+}
+
+std::vector<PixelRect> visible_cover(const Image& img, int cell) {
+  std::vector<PixelRect> out;
+  if (img.width <= 0 || img.height <= 0 || cell <= 0) return out;
+  const int gw = (img.width + cell - 1) / cell, gh = (img.height + cell - 1) / cell;
+  // A cell is used when a pixel in it or just around it shows something.
+  std::vector<char> used(static_cast<size_t>(gw) * gh, 0);
+  for (int y = 0; y < img.height; ++y) {
+    const int cy0 = std::max(0, y - 1) / cell, cy1 = std::min(img.height - 1, y + 1) / cell;
+    for (int x = 0; x < img.width; ++x) {
+      if ((img.at(x, y) >> 24) == 0) continue;
+      const int cx0 = std::max(0, x - 1) / cell, cx1 = std::min(img.width - 1, x + 1) / cell;
+      for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx) used[static_cast<size_t>(cy) * gw + cx] = 1;
+    }
+  }
+  // Runs of used cells in each row of cells; a run that continues one of the same columns in
+  // the row above makes that rectangle taller instead.
+  std::vector<size_t> above, here;
+  for (int cy = 0; cy < gh; ++cy) {
+    here.clear();
+    const int y0 = cy * cell, y1 = std::min(img.height, y0 + cell);
+    for (int cx = 0; cx < gw;) {
+      if (!used[static_cast<size_t>(cy) * gw + cx]) {
+        ++cx;
+        continue;
+      }
+      int end = cx;
+      while (end < gw && used[static_cast<size_t>(cy) * gw + end]) ++end;
+      const int x0 = cx * cell, x1 = std::min(img.width, end * cell);
+      auto same = std::find_if(above.begin(), above.end(), [&](size_t i) {
+        return out[i].x == x0 && out[i].w == x1 - x0;
+      });
+      if (same != above.end()) {
+        out[*same].h = y1 - out[*same].y;
+        here.push_back(*same);
+      } else {
+        out.push_back({x0, y0, x1 - x0, y1 - y0});
+        here.push_back(out.size() - 1);
+      }
+      cx = end;
+    }
+    std::swap(above, here);
+  }
+  return out;
+}
+
 bool read_png(const std::string& file, Image& out, std::string& error) {
   SDL_Surface* s = IMG_Load(file.c_str());
   if (!s) {
@@ -168,8 +219,8 @@ std::vector<std::string> missing_sprite_files(const std::string& asset_dir) {
   return missing;
 }
 
-SpriteRasters::SpriteRasters(std::string asset_dir, std::string cache_dir)
-    : asset_dir_(std::move(asset_dir)), cache_dir_(std::move(cache_dir)) {}
+SpriteRasters::SpriteRasters(std::string asset_dir, std::string cache_dir, bool keep_in_memory)
+    : asset_dir_(std::move(asset_dir)), cache_dir_(std::move(cache_dir)), keep_(keep_in_memory) {}
 
 void SpriteRasters::report(const std::string& problem) {
   if (!reported_.insert(problem).second) return;
@@ -207,6 +258,14 @@ const Image& SpriteRasters::get(SpriteId sprite, int frame, int width, int heigh
   }
   memory_bytes_ += bytes;
   return memory_.emplace(key, std::move(img)).first->second;
+}
+
+Image SpriteRasters::take(SpriteId sprite, int frame, int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (keep_ || memory_.count(Key{sprite, frame, width, height}))
+    return get(sprite, frame, width, height);
+  return load(sprite, frame, width, height);
 }
 
 Image SpriteRasters::load(SpriteId sprite, int frame, int width, int height) {
