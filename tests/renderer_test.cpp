@@ -80,10 +80,14 @@ std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::software ? "Software" : "Window";
 }
 
-// The chip as a red frame 16 units wide around a transparent hole 32 units across.
+// The chip as a red frame 16 units wide around a transparent hole 32 units across, and as a
+// red square 16 units across in the bottom right quarter of an otherwise empty frame.
 const char* const kFrameSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
     R"(<path d="M0 0H64V64H0ZM16 16V48H48V16Z" fill="#ff0000" fill-rule="evenodd"/></svg>)";
+const char* const kSquareSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+    R"(<rect x="40" y="40" width="16" height="16" fill="#ff0000"/></svg>)";
 
 class RendererTest : public ::testing::TestWithParam<Backend> {
  protected:
@@ -237,26 +241,37 @@ TEST_P(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
 }
 
 TEST_P(RendererTest, APictureShowsWhatIsBehindItsTransparentParts) {
-  // The frame at (100, 100) over green: its band is red, its hole and its outside green.
+  // The chip at (100, 100) over green: its red parts red, the rest green.
   struct Case {
     const char* what;
+    const char* svg;
     double xscale, yscale, angle;
     std::vector<std::pair<int, int>> red, green;
   };
   const Case cases[] = {
-      {"twice the size", 2, 2, 0, {{44, 100}, {100, 44}, {156, 156}},
+      {"frame twice the size", kFrameSvg, 2, 2, 0, {{44, 100}, {100, 44}, {156, 156}},
        {{100, 100}, {75, 120}, {20, 20}}},
-      {"a third larger, mirrored", -1.3, 1.3, 0, {{65, 100}, {135, 100}, {100, 135}},
-       {{100, 100}, {150, 100}, {100, 40}}},
-      {"turned an eighth", 2, 2, 45, {{100, 50}, {150, 100}}, {{100, 100}, {125, 100}, {40, 40}}},
+      {"frame a third larger, mirrored", kFrameSvg, -1.3, 1.3, 0,
+       {{65, 100}, {135, 100}, {100, 135}}, {{100, 100}, {150, 100}, {100, 40}}},
+      {"frame turned an eighth", kFrameSvg, 2, 2, 45, {{100, 50}, {150, 100}},
+       {{100, 100}, {125, 100}, {40, 40}}},
+      // At scale 2 the chip spans 36 to 164 and the square 116 to 148 on both axes.
+      {"square twice the size", kSquareSvg, 2, 2, 0, {{120, 120}, {144, 144}},
+       {{100, 100}, {155, 155}, {60, 60}, {130, 100}}},
+      {"square mirrored both ways", kSquareSvg, -2, -2, 0, {{56, 56}, {80, 80}},
+       {{100, 100}, {120, 120}, {45, 45}}},
+      {"square turned a quarter clockwise", kSquareSvg, 2, 2, -90, {{56, 120}, {80, 144}},
+       {{120, 120}, {100, 100}, {56, 56}}},
   };
-  std::string assets = chip_assets(kFrameSvg);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Screenshots keep rasters by asset folder: a folder of its own for each picture.
+    TempDir assets;
+    write_file(sprite_file(assets.path(), spr("sp_ore_chip"), 0), c.svg);
     Canvas canvas;
     canvas.rect(0, 0, 200, 200, make_color(0, 200, 0));
     canvas.sprite(spr("sp_ore_chip"), 0, 100, 100, c.xscale, c.yscale, c.angle);
-    Image img = shoot(canvas, assets);
+    Image img = shoot(canvas, assets.path());
     for (auto [x, y] : c.red) EXPECT_TRUE(near(img, x, y, {255, 0, 0}, 8));
     for (auto [x, y] : c.green) EXPECT_TRUE(near(img, x, y, {0, 200, 0}, 8));
   }

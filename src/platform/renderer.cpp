@@ -31,7 +31,10 @@ constexpr double kStretch = 4;
 constexpr int kMaxDetailPixels = 2048;
 // Rasterized texts not drawn for this many frames are dropped (checked as often): counters
 // change all the time and their old numbers rarely come back.
-constexpr int64_t kTextUnusedFrames = 30;
+constexpr int64_t kTextUnusedFrames = 10;
+// How often (in frames) the heap's free pages go back to the system after textures came or
+// went: rasters, decoded files and rendered lines are large and short-lived.
+constexpr int64_t kTrimFrames = 60;
 // The platform's point particle: a soft dot this many units across at size 1.
 constexpr double kPointUnits = 8;
 constexpr int kPointPixels = 32;
@@ -66,13 +69,29 @@ int wrap_frame(int frame, int frames) {
 
 Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255), 0L, 255L)); }
 
-SDL_Texture* upload(SDL_Renderer* sdl, const Image& img) {
-  SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                       img.width, img.height);
+// A texture of the part r of the image (all of it by default).
+SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
+  if (r.w <= 0 || r.h <= 0) r = PixelRect{0, 0, img.width, img.height};
+  SDL_Texture* tex =
+      SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.w, r.h);
   if (!tex) return nullptr;
-  SDL_UpdateTexture(tex, nullptr, img.pixels.data(), img.width * 4);
+  SDL_UpdateTexture(tex, nullptr, &img.pixels[static_cast<size_t>(r.y) * img.width + r.x],
+                    img.width * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   return tex;
+}
+
+// The smallest rectangle holding all the rectangles.
+PixelRect bounds(const std::vector<PixelRect>& rects) {
+  if (rects.empty()) return {};
+  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0, y1 = y0;
+  for (const PixelRect& r : rects) {
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w);
+    y1 = std::max(y1, r.y + r.h);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // Where a texture's pixels land: its pixel position (u, v) at o + u * ex + v * ey.
@@ -138,9 +157,10 @@ struct Renderer::State {
   // A sprite frame's texture and what drawing it needs to know of its pixels.
   struct SpriteTex {
     SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
+    int w = 0, h = 0;              // the raster's size
     bool opaque = false;           // nothing drawn before it shows through
     std::vector<PixelRect> cover;  // the pixels worth drawing
+    PixelRect part;                // the part of the raster in the texture: all, or the cover's
   };
   // An off-screen image and the content version it shows.
   struct Target {
@@ -167,7 +187,7 @@ struct Renderer::State {
   SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
   // Whether sprites are drawn as the rectangles of their covers rather than as whole copies.
   bool pieces = true;
-  bool made_textures = false;  // since the last tidy
+  bool made_textures = false;  // since the heap was last trimmed
   std::map<std::tuple<int, int, int, int>, SpriteTex> sprites;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
@@ -215,8 +235,13 @@ struct Renderer::State {
     if (it == sprites.end()) {
       // The texture holds the pixels from now on; the raster itself is not kept.
       Image img = rasters.take(sprite, frame, w, h);
-      SpriteTex t{upload(sdl, img), img.width, img.height, fully_opaque(img), {}};
-      if (pieces) t.cover = visible_cover(img, kCoverCell);
+      SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {0, 0, w, h}};
+      // Drawn by its cover, a picture needs no texture for the empty margins around it.
+      if (pieces) {
+        t.cover = visible_cover(img, kCoverCell);
+        if (!t.cover.empty()) t.part = bounds(t.cover);
+      }
+      t.tex = upload(sdl, img, t.part);
       it = sprites.emplace(key, std::move(t)).first;
       made_textures = true;
     }
@@ -287,7 +312,16 @@ struct Renderer::State {
                           : t.opaque && byte(alpha) == 255 ? SDL_BLENDMODE_NONE
                                                         : SDL_BLENDMODE_BLEND;
     set_look(t.tex, color, alpha, blend);
-    SDL_SetTextureScaleMode(t.tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    set_scale_mode(t.tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+
+  // SDL applies a texture's scale mode at once, to its draws still queued as well: those are
+  // sent on first when the mode changes (a particle's picture is drawn both ways in a frame).
+  void set_scale_mode(SDL_Texture* tex, SDL_ScaleMode mode) {
+    SDL_ScaleMode now;
+    if (SDL_GetTextureScaleMode(tex, &now) == 0 && now == mode) return;
+    SDL_RenderFlush(sdl);
+    SDL_SetTextureScaleMode(tex, mode);
   }
 
   // Draws the part src of a sprite texture as the rectangles of its cover, mapped by a.
@@ -307,7 +341,8 @@ struct Renderer::State {
             {static_cast<float>(a.ox + u * a.exx + v * a.eyx),
              static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
             look,
-            {static_cast<float>(u) / t.w, static_cast<float>(v) / t.h}});
+            {static_cast<float>(u - t.part.x) / t.part.w,
+             static_cast<float>(v - t.part.y) / t.part.h}});
       for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
     }
     if (!vertices.empty())
@@ -437,10 +472,14 @@ struct Renderer::State {
     }
   }
 
-  // Every kTextUnusedFrames frames: drops the texts not drawn since, then gives the heap's free
-  // pages back to the system when textures came or went (rasters, decoded files and rendered
-  // lines are large and short-lived).
+  // Drops the texts not drawn for a while and now and then trims the heap.
   void tidy() {
+#ifdef __GLIBC__
+    if (made_textures && frame % kTrimFrames == 0) {
+      malloc_trim(0);
+      made_textures = false;
+    }
+#endif
     if (frame % kTextUnusedFrames != 0) return;
     for (auto it = texts.begin(); it != texts.end();) {
       if (frame - it->second.used < kTextUnusedFrames) {
@@ -452,10 +491,6 @@ struct Renderer::State {
       it = texts.erase(it);
       made_textures = true;
     }
-#ifdef __GLIBC__
-    if (made_textures) malloc_trim(0);
-#endif
-    made_textures = false;
   }
 
   // ---- rectangles, particles ----
