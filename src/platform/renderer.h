@@ -24,10 +24,14 @@ Placement place_view(const View& view, int width, int height);
 
 // Draws a canvas's frames through one SDL renderer. Keeps what is costly to
 // make between frames: sprite textures, rasterized text and the off-screen
-// images, which are redrawn only when their recorded content changes.
+// images, which are redrawn only when their recorded content changes. Except on
+// SDL's software renderer, a sprite is drawn as the rectangles that hold its
+// visible pixels, so that its empty parts cost nothing.
 //
-// A window loop makes one, with the rasters it shares for the game's life:
-//   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites");
+// A window loop makes one, with the rasters it shares for the game's life (the
+// textures hold the pixels, so the rasters need not stay in memory):
+//   prefer_gl_without_depth();  // before the window is made
+//   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites", false);
 //   Renderer renderer(sdl_renderer, text_metrics, rasters);
 //   each frame: world.run_frame(); renderer.draw(platform.canvas, world.view);
 //               SDL_RenderPresent(sdl_renderer);
