@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ore.h"
 #include "platform/particles.h"
 #include "platform/sprite_cache.h"
+#include "runner/headless_host.h"
 
 namespace pr {
 namespace {
@@ -473,6 +475,73 @@ TEST(SpriteArt, MissingArtGivesAVisiblePlaceholderReportedOnce) {
   rasters.get(spr("sp_main_plash"), 0, 1080, 256);
   EXPECT_EQ(rasters.problems().size(), 1u);
   EXPECT_FALSE(fs::exists(empty.file("cache")));  // placeholders are not cached
+}
+
+// The window draws sprites by the cells of their covers, opaque pictures without blending and
+// pictures at their own size unfiltered; none of that may change what the player sees. The
+// real main screen, zoomed by a combo and full of chips, is drawn both ways and compared in
+// blocks of 32 x 32 pixels: a lost part of a picture changes a block's average a lot, while
+// the renderers' own ways of placing, filtering and turning pictures change it a little.
+TEST(WindowRenderer, DrawsTheMainScreenAsTheSoftwareRendererDoes) {
+  TextMetrics text;
+  Image window;
+  std::string error;
+  if (!render_in_hidden_window(Canvas{}, View{0, 0, 8, 8}, 8, 8, text, window, error))
+    GTEST_SKIP() << "no window renderer here: " << error;
+  TempDir data, out;
+  HeadlessSettings settings;
+  settings.data_dir = data.path();
+  settings.display_width = 540;
+  settings.display_height = 960;
+  settings.seed = 7;
+  HeadlessHost host(settings);
+  World& world = host.game().world();
+  host.run_frames(90);
+  const Entity::Box ore = world.first<Ore>()->area();
+  TouchPoint& touch = world.input.touch[0];
+  for (int i = 0; i < 12; ++i) {
+    touch.x = (ore.left + ore.right) / 2 + i * 7;
+    touch.y = (ore.top + ore.bottom) / 2 - i * 5;
+    touch.pressed = touch.held = true;
+    host.run_frames(1);
+    touch.released = true;
+    touch.held = false;
+    host.run_frames(1);
+  }
+  const Canvas& canvas = host.platform().canvas;
+  ASSERT_TRUE(render_in_hidden_window(canvas, world.view, 540, 960, text, window, error)) << error;
+  Image software;
+  ASSERT_TRUE(render_screenshot(canvas, world.view, 540, 960, text, out.file("shot.png"), error))
+      << error;
+  ASSERT_TRUE(read_png(out.file("shot.png"), software, error)) << error;
+  ASSERT_EQ(window.width, software.width);
+  ASSERT_EQ(window.height, software.height);
+
+  constexpr int kBlock = 32;
+  double worst = 0, total = 0;
+  int blocks = 0, worst_x = 0, worst_y = 0;
+  for (int by = 0; by + kBlock <= window.height; by += kBlock)
+    for (int bx = 0; bx + kBlock <= window.width; bx += kBlock) {
+      double diff = 0;
+      for (int shift : {16, 8, 0}) {
+        double a = 0, b = 0;
+        for (int y = by; y < by + kBlock; ++y)
+          for (int x = bx; x < bx + kBlock; ++x) {
+            a += (window.at(x, y) >> shift) & 0xFF;
+            b += (software.at(x, y) >> shift) & 0xFF;
+          }
+        diff = std::max(diff, std::fabs(a - b) / (kBlock * kBlock));
+      }
+      total += diff;
+      ++blocks;
+      if (diff > worst) {
+        worst = diff;
+        worst_x = bx;
+        worst_y = by;
+      }
+    }
+  EXPECT_LT(total / blocks, 2.5) << "the pictures differ all over";
+  EXPECT_LT(worst, 12) << "the block at (" << worst_x << ", " << worst_y << ") differs";
 }
 
 // ---- which pixels of a picture are drawn ----
