@@ -94,6 +94,33 @@ PixelRect bounds(const std::vector<PixelRect>& rects) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The platform's point particle: a white dot whose alpha falls off softly to its edge.
+Image point_image() {
+  Image img;
+  img.width = img.height = kPointPixels;
+  img.pixels.resize(kPointPixels * kPointPixels);
+  double r = kPointPixels / 2.0;
+  for (int y = 0; y < kPointPixels; ++y)
+    for (int x = 0; x < kPointPixels; ++x) {
+      double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
+      double a = std::pow(std::clamp(1 - d, 0.0, 1.0), 1.5);
+      img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(byte(a)) << 24) | 0xFFFFFFu;
+    }
+  return img;
+}
+
+// The picture with its colour multiplied by its alpha; drawn additively it keeps no alpha, so
+// that blending it as premultiplied colour adds it to what is behind.
+Image premultiply(const Image& img, bool additive) {
+  Image out = img;
+  for (uint32_t& p : out.pixels) {
+    uint32_t a = p >> 24;
+    auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
+    p = (additive ? 0 : a << 24) | channel(16) | channel(8) | channel(0);
+  }
+  return out;
+}
+
 // Where a texture's pixels land: its pixel position (u, v) at o + u * ex + v * ey.
 struct Affine {
   double ox = 0, oy = 0, exx = 1, exy = 0, eyx = 0, eyy = 1;
@@ -195,6 +222,16 @@ struct Renderer::State {
   std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
   std::vector<Target> targets;
   SDL_Texture* point = nullptr;
+  // Every picture particles are drawn with, premultiplied, side by side in one texture, so that
+  // a frame's particles, additive or not, are one draw: each change of texture or blending
+  // between draws costs a software OpenGL noticeable time.
+  struct SheetPicture {
+    Image pixels;
+    PixelRect at;  // where it is in the sheet
+  };
+  std::map<std::tuple<int, bool, int, int>, SheetPicture> sheet_pictures;
+  SDL_Texture* sheet = nullptr;
+  int sheet_w = 0, sheet_h = 0;
 
   ~State() {
     drop_sprites_and_text();
@@ -215,6 +252,9 @@ struct Renderer::State {
     }
     if (point) SDL_DestroyTexture(point);
     point = nullptr;
+    if (sheet) SDL_DestroyTexture(sheet);
+    sheet = nullptr;
+    sheet_pictures.clear();
   }
 
   void drop_target(size_t i) {
@@ -276,6 +316,13 @@ struct Renderer::State {
     int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
     p.t = sprite_texture(sprite, frame, w, h);
     if (!p.t) return false;
+    place_geometry(info, w, h, x, y, xs, ys, angle, m, p);
+    return true;
+  }
+
+  // Where a picture rasterized at w x h pixels lands, drawn at (x, y) with those scales and angle.
+  static void place_geometry(const SpriteInfo& info, int w, int h, double x, double y, double xs,
+                             double ys, double angle, const Mapping& m, SpritePlace& p) {
     p.flip_x = xs < 0;
     p.flip_y = ys < 0;
     double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
@@ -290,7 +337,6 @@ struct Renderer::State {
     p.angle = -angle;
     bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
     p.nearest = stretched || (angle == 0 && at_raster_size(p.dst, w, h));
-    return true;
   }
 
   // Whether a command paints every pixel of the area with an opaque picture, hiding what was
@@ -508,23 +554,102 @@ struct Renderer::State {
   }
 
   SDL_Texture* point_texture() {
-    if (point) return point;
-    Image img;
-    img.width = img.height = kPointPixels;
-    img.pixels.resize(kPointPixels * kPointPixels);
-    double r = kPointPixels / 2.0;
-    for (int y = 0; y < kPointPixels; ++y)
-      for (int x = 0; x < kPointPixels; ++x) {
-        double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
-        double a = std::pow(std::clamp(1 - d, 0.0, 1.0), 1.5);
-        img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(byte(a)) << 24) | 0xFFFFFFu;
-      }
-    point = upload(sdl, img);
+    if (!point) point = upload(sdl, point_image());
     return point;
+  }
+
+  // Lays the sheet's pictures out in a row, each with a border of copies of its edge pixels
+  // (filtering at its edge then reads what a texture of its own would clamp to), and uploads it.
+  bool build_sheet() {
+    constexpr int kBorder = 2;
+    sheet_w = 0;
+    sheet_h = 0;
+    for (auto& [key, pic] : sheet_pictures) {
+      pic.at = PixelRect{sheet_w + kBorder, kBorder, pic.pixels.width, pic.pixels.height};
+      sheet_w += pic.pixels.width + 2 * kBorder;
+      sheet_h = std::max(sheet_h, pic.pixels.height + 2 * kBorder);
+    }
+    Image img;
+    img.width = sheet_w;
+    img.height = sheet_h;
+    img.pixels.assign(static_cast<size_t>(sheet_w) * sheet_h, 0);
+    for (auto& [key, pic] : sheet_pictures)
+      for (int y = pic.at.y - kBorder; y < pic.at.y + pic.at.h + kBorder; ++y)
+        for (int x = pic.at.x - kBorder; x < pic.at.x + pic.at.w + kBorder; ++x)
+          img.pixels[static_cast<size_t>(y) * sheet_w + x] =
+              pic.pixels.at(std::clamp(x - pic.at.x, 0, pic.at.w - 1),
+                            std::clamp(y - pic.at.y, 0, pic.at.h - 1));
+    if (sheet) SDL_DestroyTexture(sheet);
+    sheet = upload(sdl, img);
+    if (sheet && SDL_SetTextureBlendMode(sheet, premultiplied) != 0) {
+      SDL_DestroyTexture(sheet);
+      sheet = nullptr;
+    }
+    if (sheet) SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
+    made_textures = true;
+    return sheet != nullptr;
+  }
+
+  // Where a picture of the sheet is (the point when sprite is negative), added on first use.
+  const PixelRect* sheet_picture(SpriteId sprite, bool additive, int w, int h) {
+    auto key = std::make_tuple(static_cast<int>(sprite), additive, w, h);
+    auto it = sheet_pictures.find(key);
+    if (it == sheet_pictures.end()) {
+      Image img = sprite < 0 ? point_image() : rasters.take(sprite, 0, w, h);
+      it = sheet_pictures.emplace(key, SheetPicture{premultiply(img, additive), {}}).first;
+      if (!build_sheet()) return nullptr;
+    }
+    return &it->second.at;
+  }
+
+  // The particles as one draw from the sheet, blended as premultiplied colour. False when the
+  // renderer cannot blend that way or make the sheet.
+  bool draw_particles_from_sheet(const ParticleSnapshot& snap, const Mapping& m) {
+    if (premultiplied == SDL_BLENDMODE_BLEND) return false;
+    vertices.clear();
+    indices.clear();
+    for (const ParticleView& p : snap.particles) {
+      if (p.size <= 0 || p.alpha <= 0) continue;
+      int w = kPointPixels, h = kPointPixels;
+      Affine a;
+      if (p.sprite >= 0) {
+        if (p.sprite >= kSpriteCount || p.xscale == 0 || p.yscale == 0) continue;
+        const SpriteInfo& info = sprite_info(p.sprite);
+        double xs = p.size * p.xscale, ys = p.size * p.yscale;
+        w = raster_size(info.width, xs, m.s);
+        h = raster_size(info.height, ys, m.s);
+        SpritePlace place;
+        place_geometry(info, w, h, p.x, p.y, xs, ys, p.angle, m, place);
+        a = place_texture(w, h, place.dst, place.flip_x, place.flip_y, place.angle, place.center);
+      } else {
+        double dw = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
+        double dh = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
+        a = Affine{m.px(p.x) - dw / 2, m.py(p.y) - dh / 2, dw / w, 0, 0, dh / h};
+      }
+      const PixelRect* at = sheet_picture(p.sprite, p.additive, w, h);
+      if (!at) return false;
+      Uint8 alpha = byte(p.alpha);
+      auto scaled = [&](int v) { return static_cast<Uint8>((v * alpha + 127) / 255); };
+      SDL_Color look{scaled(color_red(p.color)), scaled(color_green(p.color)),
+                     scaled(color_blue(p.color)), alpha};
+      int first = static_cast<int>(vertices.size());
+      for (auto [u, v] : {std::pair{0, 0}, {w, 0}, {w, h}, {0, h}})
+        vertices.push_back(SDL_Vertex{
+            {static_cast<float>(a.ox + u * a.exx + v * a.eyx),
+             static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
+            look,
+            {static_cast<float>(at->x + u) / sheet_w, static_cast<float>(at->y + v) / sheet_h}});
+      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+    }
+    if (!vertices.empty())
+      SDL_RenderGeometry(sdl, sheet, vertices.data(), static_cast<int>(vertices.size()),
+                         indices.data(), static_cast<int>(indices.size()));
+    return true;
   }
 
   void draw_particles(const DrawCmd& c, const Mapping& m) {
     if (!c.particles) return;
+    if (pieces && draw_particles_from_sheet(*c.particles, m)) return;
     for (const ParticleView& p : c.particles->particles) {
       if (p.sprite >= 0) {
         draw_sprite(p.sprite, 0, p.x, p.y, p.size * p.xscale, p.size * p.yscale, p.angle, p.color,
