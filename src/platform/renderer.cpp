@@ -396,6 +396,20 @@ struct Renderer::State {
                          indices.data(), static_cast<int>(indices.size()));
   }
 
+  // SDL's software renderer cuts a rectangle's corner and its size to whole pixels each on its
+  // own, which leaves a pixel's gap between pictures that meet (a button's stretched middle and
+  // its cap); it is given rectangles whose edges are rounded already. A turning point relative
+  // to the rectangle moves with its corner.
+  SDL_FRect whole(const SDL_FRect& r, SDL_FPoint* center = nullptr) const {
+    if (pieces) return r;
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    if (center) {
+      center->x += r.x - x0;
+      center->y += r.y - y0;
+    }
+    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+  }
+
   void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
     SDL_SetTextureColorMod(tex, color_red(color), color_green(color), color_blue(color));
     SDL_SetTextureAlphaMod(tex, byte(alpha));
@@ -415,9 +429,11 @@ struct Renderer::State {
       return;
     }
     if (p.angle == 0 && !p.flip_x && !p.flip_y) {
-      SDL_RenderCopyF(sdl, t.tex, nullptr, &p.dst);
+      SDL_FRect dst = whole(p.dst);
+      SDL_RenderCopyF(sdl, t.tex, nullptr, &dst);
       return;
     }
+    p.dst = whole(p.dst, &p.center);
     int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(sdl, t.tex, nullptr, &p.dst, p.angle, &p.center,
                       static_cast<SDL_RendererFlip>(flip));
@@ -453,6 +469,7 @@ struct Renderer::State {
       return;
     }
     int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+    dst = whole(dst);
     if (flip)
       SDL_RenderCopyExF(sdl, t->tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     else
@@ -514,6 +531,7 @@ struct Renderer::State {
       SDL_FRect dst{static_cast<float>(m.px(c.x) + dx * ax), static_cast<float>(m.py(c.y) + dy * ay),
                     static_cast<float>(l.w * ax), static_cast<float>(l.h * ay)};
       set_look(l.tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
+      dst = whole(dst);
       SDL_RenderCopyF(sdl, l.tex, nullptr, &dst);
     }
   }
@@ -550,6 +568,7 @@ struct Renderer::State {
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sdl, color_red(c.color), color_green(c.color), color_blue(c.color),
                            byte(c.alpha));
+    rect = whole(rect);
     SDL_RenderFillRectF(sdl, &rect);
   }
 
@@ -663,6 +682,7 @@ struct Renderer::State {
       SDL_FRect dst{static_cast<float>(m.px(p.x) - w / 2), static_cast<float>(m.py(p.y) - h / 2),
                     static_cast<float>(w), static_cast<float>(h)};
       set_look(tex, p.color, p.alpha, p.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      dst = whole(dst);
       SDL_RenderCopyF(sdl, tex, nullptr, &dst);
     }
   }
@@ -724,6 +744,7 @@ struct Renderer::State {
     Uint8 a = byte(c.alpha), fade = t.premultiplied ? a : 255;
     SDL_SetTextureColorMod(t.tex, fade, fade, fade);
     SDL_SetTextureAlphaMod(t.tex, a);
+    dst = whole(dst);
     SDL_RenderCopyF(sdl, t.tex, &src, &dst);
   }
 
