@@ -314,6 +314,25 @@ TEST_P(RendererTest, SpritePartDrawsTheChosenRectangleAtItsTopLeft) {
   EXPECT_TRUE(near(img, 80, 50, {0, 0, 0}));
 }
 
+TEST_P(RendererTest, PicturesThatMeetBetweenPixelsLeaveNoGap) {
+  // A button's stretched middle and its cap meet wherever the layout puts them; each pair here
+  // meets at another fraction of a pixel. Nothing of the black behind may show between them.
+  std::string assets = chip_assets(kWhiteSvg);
+  Canvas canvas;
+  const double edges[][3] = {{10.6, 50.3, 90.7}, {20.2, 60.5, 100.1}, {5.9, 45.9, 95.4}};
+  for (int row = 0; row < 3; ++row) {
+    const double* e = edges[row];
+    for (int piece = 0; piece < 2; ++piece) {
+      double scale = (e[piece + 1] - e[piece]) / 64;
+      canvas.sprite(spr("sp_ore_chip"), 0, e[piece] + 32 * scale, 30 + row * 60, scale, 0.5);
+    }
+  }
+  Image img = shoot(canvas, assets);
+  for (int row = 0; row < 3; ++row)
+    for (int x = static_cast<int>(edges[row][0]) + 1; x < static_cast<int>(edges[row][2]); ++x)
+      ASSERT_GT(rgb(img.at(x, 30 + row * 60)).r, 200) << "row " << row << ", x " << x;
+}
+
 TEST_P(RendererTest, AStretchedOneUnitSliceFillsItsWholeWidth) {
   // The combo meter's middle: a one-unit column of a 64-unit frame, widened by the game.
   const double s = 1080.0 / 1152;
