@@ -26,7 +26,8 @@ Placement place_view(const View& view, int width, int height);
 // make between frames: sprite textures, rasterized text and the off-screen
 // images, which are redrawn only when their recorded content changes. Except on
 // SDL's software renderer, a sprite is drawn as the rectangles that hold its
-// visible pixels, so that its empty parts cost nothing.
+// visible pixels, so that its empty parts cost nothing, and a frame's particles
+// are one draw from a sheet of their pictures.
 //
 // A window loop makes one, with the rasters it shares for the game's life (the
 // textures hold the pixels, so the rasters need not stay in memory):
