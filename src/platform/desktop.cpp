@@ -437,7 +437,7 @@ int run_desktop(const RunOptions& options) {
     return 2;
   }
   Sdl sdl;
-  prefer_gl_without_depth();
+  prepare_gl();
 
   int w = options.display_width, h = options.display_height;
   if (w <= 0 || h <= 0) {

@@ -830,9 +830,12 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
   ++st.frame;
 }
 
-void prefer_gl_without_depth() {
+void prepare_gl() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // llvmpipe takes at most 32 threads.
+  const std::string threads = std::to_string(std::clamp(2 * SDL_GetCPUCount(), 1, 32));
+  setenv("LP_NUM_THREADS", threads.c_str(), 0);
 }
 
 bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
@@ -851,7 +854,7 @@ bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, 
     }
     started = true;
   }
-  prefer_gl_without_depth();
+  prepare_gl();
   SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
   SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
                                                                   SDL_RENDERER_TARGETTEXTURE)

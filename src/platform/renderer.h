@@ -31,7 +31,7 @@ Placement place_view(const View& view, int width, int height);
 //
 // A window loop makes one, with the rasters it shares for the game's life (the
 // textures hold the pixels, so the rasters need not stay in memory):
-//   prefer_gl_without_depth();  // before the window is made
+//   prepare_gl();  // before the window is made
 //   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites", false);
 //   Renderer renderer(sdl_renderer, text_metrics, rasters);
 //   each frame: world.run_frame(); renderer.draw(platform.canvas, world.view);
@@ -59,10 +59,13 @@ class Renderer {
   std::unique_ptr<State> state_;
 };
 
-// Asks SDL for OpenGL contexts without depth or stencil buffers, which the 2D renderer does not
-// use: without them Mesa's software OpenGL draws screen-aligned rectangles as rectangles rather
-// than as pairs of triangles, which is faster. Call before the window is made.
-void prefer_gl_without_depth();
+// Sets OpenGL up as the 2D renderer draws fastest. Contexts come without depth or stencil
+// buffers, which it does not use: without them Mesa's software OpenGL draws screen-aligned
+// rectangles as rectangles rather than as pairs of triangles. That software OpenGL (llvmpipe)
+// starts one drawing thread per core; twice as many fill a frame sooner (measured: the median
+// frame while tapping fast falls by a fifth), so that is asked for unless LP_NUM_THREADS is set
+// already. Call before the window is made.
+void prepare_gl();
 
 // Draws the screen's draw calls of the last frame as a window does, with the renderer SDL picks
 // for a hidden window (OpenGL where there is one), and reads the pixels back into out. Without
