@@ -43,6 +43,9 @@ constexpr double kNativeSlack = 0.01;
 // Sprites are drawn as rectangles made of cells this many raster pixels wide that hold
 // everything visible: fewer pixels than the whole frame, few enough rectangles.
 constexpr int kCoverCell = 32;
+// A picture whose solid cells hold at least this many pixels draws them without blending, which
+// a software OpenGL does several times faster; below it the extra draw costs more than it saves.
+constexpr int kSolidPixels = 128 * 128;
 
 // Scene units to output pixels: the view's top-left corner lands at (ox, oy).
 struct Mapping {
@@ -186,7 +189,8 @@ struct Renderer::State {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;              // the raster's size
     bool opaque = false;           // nothing drawn before it shows through
-    std::vector<PixelRect> cover;  // the pixels worth drawing
+    std::vector<PixelRect> cover;  // the pixels worth drawing (but the solid ones)
+    std::vector<PixelRect> solid;  // pixels that hide what is behind them, when worth apart
     PixelRect part;                // the part of the raster in the texture: all, or the cover's
   };
   // An off-screen image and the content version it shows.
@@ -275,11 +279,21 @@ struct Renderer::State {
     if (it == sprites.end()) {
       // The texture holds the pixels from now on; the raster itself is not kept.
       Image img = rasters.take(sprite, frame, w, h);
-      SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {0, 0, w, h}};
+      SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
       // Drawn by its cover, a picture needs no texture for the empty margins around it.
       if (pieces) {
-        t.cover = visible_cover(img, kCoverCell);
-        if (!t.cover.empty()) t.part = bounds(t.cover);
+        SplitCover split = split_cover(img, kCoverCell);
+        int solid_pixels = 0;
+        for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
+        if (!t.opaque && solid_pixels >= kSolidPixels) {
+          t.solid = std::move(split.solid);
+          t.cover = std::move(split.rest);
+        } else {
+          t.cover = visible_cover(img, kCoverCell);
+        }
+        std::vector<PixelRect> all = t.cover;
+        all.insert(all.end(), t.solid.begin(), t.solid.end());
+        if (!all.empty()) t.part = bounds(all);
       }
       t.tex = upload(sdl, img, t.part);
       it = sprites.emplace(key, std::move(t)).first;
@@ -373,11 +387,28 @@ struct Renderer::State {
   // Draws the part src of a sprite texture as the rectangles of its cover, mapped by a.
   void draw_pieces(const SpriteTex& t, const SDL_Rect& src, const Affine& a, Color color,
                    double alpha) {
+    SDL_BlendMode blend;
+    SDL_GetTextureBlendMode(t.tex, &blend);
+    // Solid cells drawn at full alpha replace what is behind them: the same pixels as blending.
+    if (!t.solid.empty() && blend == SDL_BLENDMODE_BLEND && byte(alpha) == 255) {
+      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_NONE);
+      draw_rects(t, t.solid, src, a, color, alpha);
+      SDL_SetTextureBlendMode(t.tex, blend);
+      draw_rects(t, t.cover, src, a, color, alpha);
+      return;
+    }
+    draw_rects(t, t.cover, src, a, color, alpha);
+    draw_rects(t, t.solid, src, a, color, alpha);
+  }
+
+  // Draws the parts of the rectangles inside src as one geometry.
+  void draw_rects(const SpriteTex& t, const std::vector<PixelRect>& rects, const SDL_Rect& src,
+                  const Affine& a, Color color, double alpha) {
     SDL_Color look{static_cast<Uint8>(color_red(color)), static_cast<Uint8>(color_green(color)),
                    static_cast<Uint8>(color_blue(color)), byte(alpha)};
     vertices.clear();
     indices.clear();
-    for (const PixelRect& r : t.cover) {
+    for (const PixelRect& r : rects) {
       int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
       int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
       if (x0 >= x1 || y0 >= y1) continue;

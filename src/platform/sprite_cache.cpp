@@ -122,35 +122,67 @@ bool fully_opaque(const Image& img) {
                      [](uint32_t p) { return p >> 24 == 255; });
 }
 
-std::vector<PixelRect> visible_cover(const Image& img, int cell) {
-  std::vector<PixelRect> out;
-  if (img.width <= 0 || img.height <= 0 || cell <= 0) return out;
-  const int gw = (img.width + cell - 1) / cell, gh = (img.height + cell - 1) / cell;
-  // A cell is used when a pixel in it or just around it shows something.
-  std::vector<char> used(static_cast<size_t>(gw) * gh, 0);
+namespace {
+
+// The cells of an image `cell` pixels wide that a pixel in them or just around them makes
+// visible (alpha above 0) and, of those, the solid ones (no pixel in or around them below 255).
+struct CellKinds {
+  int columns = 0, rows = 0;
+  std::vector<char> visible, solid;
+};
+
+CellKinds cell_kinds(const Image& img, int cell) {
+  CellKinds k;
+  k.columns = (img.width + cell - 1) / cell;
+  k.rows = (img.height + cell - 1) / cell;
+  k.visible.assign(static_cast<size_t>(k.columns) * k.rows, 0);
+  k.solid.assign(k.visible.size(), 1);
   for (int y = 0; y < img.height; ++y) {
     const int cy0 = std::max(0, y - 1) / cell, cy1 = std::min(img.height - 1, y + 1) / cell;
     for (int x = 0; x < img.width; ++x) {
-      if ((img.at(x, y) >> 24) == 0) continue;
+      const uint32_t alpha = img.at(x, y) >> 24;
+      if (alpha == 255) continue;
       const int cx0 = std::max(0, x - 1) / cell, cx1 = std::min(img.width - 1, x + 1) / cell;
       for (int cy = cy0; cy <= cy1; ++cy)
-        for (int cx = cx0; cx <= cx1; ++cx) used[static_cast<size_t>(cy) * gw + cx] = 1;
+        for (int cx = cx0; cx <= cx1; ++cx) {
+          const size_t i = static_cast<size_t>(cy) * k.columns + cx;
+          k.solid[i] = 0;
+          if (alpha != 0) k.visible[i] = 1;
+        }
     }
   }
-  // Runs of used cells in each row of cells; a run that continues one of the same columns in
-  // the row above makes that rectangle taller instead.
+  // A cell left solid holds opaque pixels only; a spoiled one still shows when an opaque pixel
+  // is in or just around it.
+  for (int cy = 0; cy < k.rows; ++cy)
+    for (int cx = 0; cx < k.columns; ++cx) {
+      const size_t i = static_cast<size_t>(cy) * k.columns + cx;
+      if (k.solid[i]) k.visible[i] = 1;
+      if (k.visible[i]) continue;
+      const int x0 = std::max(0, cx * cell - 1), x1 = std::min(img.width, (cx + 1) * cell + 1);
+      const int y0 = std::max(0, cy * cell - 1), y1 = std::min(img.height, (cy + 1) * cell + 1);
+      for (int y = y0; y < y1 && !k.visible[i]; ++y)
+        for (int x = x0; x < x1 && !k.visible[i]; ++x) k.visible[i] = (img.at(x, y) >> 24) == 255;
+    }
+  return k;
+}
+
+// Rectangles that do not overlap made of the chosen cells: runs of them in each row of cells,
+// and a run that continues one of the same columns in the row above makes that rectangle taller.
+std::vector<PixelRect> merge_cells(const std::vector<char>& chosen, int columns, int rows,
+                                   int cell, int width, int height) {
+  std::vector<PixelRect> out;
   std::vector<size_t> above, here;
-  for (int cy = 0; cy < gh; ++cy) {
+  for (int cy = 0; cy < rows; ++cy) {
     here.clear();
-    const int y0 = cy * cell, y1 = std::min(img.height, y0 + cell);
-    for (int cx = 0; cx < gw;) {
-      if (!used[static_cast<size_t>(cy) * gw + cx]) {
+    const int y0 = cy * cell, y1 = std::min(height, y0 + cell);
+    for (int cx = 0; cx < columns;) {
+      if (!chosen[static_cast<size_t>(cy) * columns + cx]) {
         ++cx;
         continue;
       }
       int end = cx;
-      while (end < gw && used[static_cast<size_t>(cy) * gw + end]) ++end;
-      const int x0 = cx * cell, x1 = std::min(img.width, end * cell);
+      while (end < columns && chosen[static_cast<size_t>(cy) * columns + end]) ++end;
+      const int x0 = cx * cell, x1 = std::min(width, end * cell);
       auto same = std::find_if(above.begin(), above.end(), [&](size_t i) {
         return out[i].x == x0 && out[i].w == x1 - x0;
       });
@@ -166,6 +198,23 @@ std::vector<PixelRect> visible_cover(const Image& img, int cell) {
     std::swap(above, here);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<PixelRect> visible_cover(const Image& img, int cell) {
+  if (img.width <= 0 || img.height <= 0 || cell <= 0) return {};
+  CellKinds k = cell_kinds(img, cell);
+  return merge_cells(k.visible, k.columns, k.rows, cell, img.width, img.height);
+}
+
+SplitCover split_cover(const Image& img, int cell) {
+  if (img.width <= 0 || img.height <= 0 || cell <= 0) return {};
+  CellKinds k = cell_kinds(img, cell);
+  std::vector<char> rest(k.visible.size());
+  for (size_t i = 0; i < rest.size(); ++i) rest[i] = k.visible[i] && !k.solid[i];
+  return {merge_cells(k.solid, k.columns, k.rows, cell, img.width, img.height),
+          merge_cells(rest, k.columns, k.rows, cell, img.width, img.height)};
 }
 
 bool read_png(const std::string& file, Image& out, std::string& error) {

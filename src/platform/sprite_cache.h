@@ -31,6 +31,13 @@ bool fully_opaque(const Image& img);
 // pixel next to one (linear filtering reads the pixels around the point it samples), built of
 // square cells `cell` pixels wide. Drawing only them shows what drawing the whole image shows.
 std::vector<PixelRect> visible_cover(const Image& img, int cell = 16);
+// The same pixels split in two sets of such rectangles: the solid cells, whose pixels and the
+// pixels around them are all fully opaque (drawn, however they are sampled, they hide what is
+// behind them), and the rest.
+struct SplitCover {
+  std::vector<PixelRect> solid, rest;
+};
+SplitCover split_cover(const Image& img, int cell = 16);
 
 bool read_png(const std::string& file, Image& out, std::string& error);
 bool write_png(const std::string& file, const Image& image, std::string& error);
