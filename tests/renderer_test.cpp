@@ -625,6 +625,40 @@ TEST(SpriteCover, HoldsEveryVisiblePixelAndItsNeighboursWithoutOverlap) {
   EXPECT_LE(visible_cover(ring, 16).size(), 4u) << "rows of the same cells make one rectangle";
 }
 
+TEST(SpriteCover, SolidCellsHoldOnlyOpaquePixelsWithOpaqueNeighbours) {
+  // An opaque square from (20, 20) to (80, 80) in a half-transparent 100 x 100 picture, with
+  // one translucent pixel at (50, 50) inside it.
+  Image img = pixels_at(100, 100, {});
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      img.pixels[static_cast<size_t>(y) * 100 + x] =
+          x >= 20 && x < 80 && y >= 20 && y < 80 ? 0xFF808080u : 0x40808080u;
+  img.pixels[50 * 100 + 50] = 0xFE808080u;
+  SplitCover split = split_cover(img, 16);
+  std::vector<int> hits(img.pixels.size(), 0), solid(img.pixels.size(), 0);
+  for (const auto* rects : {&split.solid, &split.rest})
+    for (const PixelRect& r : *rects)
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          ++hits[static_cast<size_t>(y) * 100 + x];
+          if (rects == &split.solid) solid[static_cast<size_t>(y) * 100 + x] = 1;
+        }
+  EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int n) { return n == 1; }))
+      << "every pixel shows something, so each is drawn exactly once";
+  int solid_pixels = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (!solid[static_cast<size_t>(y) * 100 + x]) continue;
+      ++solid_pixels;
+      for (int ny = std::max(0, y - 1); ny <= std::min(99, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(99, x + 1); ++nx)
+          ASSERT_EQ(img.at(nx, ny) >> 24, 255u) << "solid (" << x << ", " << y << ")";
+    }
+  // Of the cells inside the square, those at (32..63, 32..63) have no translucent neighbour;
+  // the one holding the translucent pixel is not solid either.
+  EXPECT_EQ(solid_pixels, 3 * 16 * 16);
+}
+
 TEST(SpriteCover, OnlyPicturesWithoutAnyTranslucentPixelAreOpaque) {
   Image img = pixels_at(8, 8, {});
   img.pixels.assign(img.pixels.size(), 0xFFABCDEFu);
