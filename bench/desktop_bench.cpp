@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/renderer.h"
@@ -37,19 +38,25 @@ void tap_for_a_while(pr::HeadlessHost& host) {
   }
 }
 
+// A headless game in dir at 1080x1920, tapped for a while.
+std::unique_ptr<pr::HeadlessHost> busy_host(const std::filesystem::path& dir) {
+  pr::HeadlessSettings settings;
+  settings.data_dir = dir / "data";
+  std::filesystem::create_directories(settings.data_dir);
+  settings.seed = 1;
+  auto host = std::make_unique<pr::HeadlessHost>(settings);
+  tap_for_a_while(*host);
+  return host;
+}
+
 void BM_HeadlessScreenshot1080x1920(benchmark::State& state) {
   auto dir = temp_dir();
   {
-    pr::HeadlessSettings settings;
-    settings.data_dir = dir / "data";
-    std::filesystem::create_directories(settings.data_dir);
-    settings.seed = 1;
-    pr::HeadlessHost host(settings);
-    tap_for_a_while(host);
+    auto host = busy_host(dir);
     std::string file = (dir / "shot.png").string(), error;
-    host.screenshot(file, error);  // the pictures are rasterized once, as in any long run
+    host->screenshot(file, error);  // the pictures are rasterized once, as in any long run
     for (auto _ : state)
-      if (!host.screenshot(file, error)) state.SkipWithError(error.c_str());
+      if (!host->screenshot(file, error)) state.SkipWithError(error.c_str());
   }
   std::filesystem::remove_all(dir);
 }
@@ -58,12 +65,7 @@ void BM_HeadlessScreenshot1080x1920(benchmark::State& state) {
 void BM_HeadlessScreenshotDrawOnly1080x1920(benchmark::State& state) {
   auto dir = temp_dir();
   {
-    pr::HeadlessSettings settings;
-    settings.data_dir = dir / "data";
-    std::filesystem::create_directories(settings.data_dir);
-    settings.seed = 1;
-    pr::HeadlessHost host(settings);
-    tap_for_a_while(host);
+    auto host = busy_host(dir);
     pr::TextMetrics text;
     pr::SpriteRasters rasters(pr::default_asset_dir(), "");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32,
@@ -71,9 +73,9 @@ void BM_HeadlessScreenshotDrawOnly1080x1920(benchmark::State& state) {
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
       pr::Renderer renderer(sdl, text, rasters);
-      renderer.draw(host.platform().canvas, host.game().world().view);
+      renderer.draw(host->platform().canvas, host->game().world().view);
       for (auto _ : state) {
-        renderer.draw(host.platform().canvas, host.game().world().view);
+        renderer.draw(host->platform().canvas, host->game().world().view);
         SDL_RenderFlush(sdl);
       }
     }

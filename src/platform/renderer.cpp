@@ -283,17 +283,15 @@ struct Renderer::State {
       // Drawn by its cover, a picture needs no texture for the empty margins around it.
       if (pieces) {
         SplitCover split = split_cover(img, kCoverCell);
+        if (!split.visible.empty()) t.part = bounds(split.visible);
         int solid_pixels = 0;
         for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
         if (!t.opaque && solid_pixels >= kSolidPixels) {
           t.solid = std::move(split.solid);
           t.cover = std::move(split.rest);
         } else {
-          t.cover = visible_cover(img, kCoverCell);
+          t.cover = std::move(split.visible);
         }
-        std::vector<PixelRect> all = t.cover;
-        all.insert(all.end(), t.solid.begin(), t.solid.end());
-        if (!all.empty()) t.part = bounds(all);
       }
       t.tex = upload(sdl, img, t.part);
       it = sprites.emplace(key, std::move(t)).first;
@@ -411,19 +409,31 @@ struct Renderer::State {
     for (const PixelRect& r : rects) {
       int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
       int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
-      if (x0 >= x1 || y0 >= y1) continue;
-      int first = static_cast<int>(vertices.size());
-      for (auto [u, v] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
-        vertices.push_back(SDL_Vertex{
-            {static_cast<float>(a.ox + u * a.exx + v * a.eyx),
-             static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
-            look,
-            {static_cast<float>(u - t.part.x) / t.part.w,
-             static_cast<float>(v - t.part.y) / t.part.h}});
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+      if (x0 < x1 && y0 < y1)
+        add_quad(a, PixelRect{x0, y0, x1 - x0, y1 - y0}, look, t.part.x, t.part.y, t.part.w,
+                 t.part.h);
     }
+    send_geometry(t.tex);
+  }
+
+  // Adds the pixels r of a picture, mapped by a, to the geometry being built. The picture's
+  // pixel (u, v) is the texture's pixel (u - origin_x, v - origin_y) of tex_w x tex_h.
+  void add_quad(const Affine& a, const PixelRect& r, SDL_Color look, int origin_x, int origin_y,
+                int tex_w, int tex_h) {
+    int first = static_cast<int>(vertices.size());
+    for (auto [u, v] :
+         {std::pair{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}})
+      vertices.push_back(SDL_Vertex{{static_cast<float>(a.ox + u * a.exx + v * a.eyx),
+                                     static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
+                                    look,
+                                    {static_cast<float>(u - origin_x) / tex_w,
+                                     static_cast<float>(v - origin_y) / tex_h}});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+  }
+
+  void send_geometry(SDL_Texture* tex) {
     if (!vertices.empty())
-      SDL_RenderGeometry(sdl, t.tex, vertices.data(), static_cast<int>(vertices.size()),
+      SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
                          indices.data(), static_cast<int>(indices.size()));
   }
 
@@ -439,6 +449,20 @@ struct Renderer::State {
       center->y += r.y - y0;
     }
     return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+  }
+
+  // Copies the part src of a texture (all of it when null) into dst, mirrored, then turned by
+  // angle degrees clockwise about dst's corner plus center, with dst's edges rounded as whole()
+  // says.
+  void copy(SDL_Texture* tex, const SDL_Rect* src, SDL_FRect dst, double angle = 0,
+            SDL_FPoint center = {}, bool flip_x = false, bool flip_y = false) {
+    dst = whole(dst, &center);
+    if (angle == 0 && !flip_x && !flip_y) {
+      SDL_RenderCopyF(sdl, tex, src, &dst);
+      return;
+    }
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(sdl, tex, src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
   }
 
   void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
@@ -459,15 +483,7 @@ struct Renderer::State {
                   alpha);
       return;
     }
-    if (p.angle == 0 && !p.flip_x && !p.flip_y) {
-      SDL_FRect dst = whole(p.dst);
-      SDL_RenderCopyF(sdl, t.tex, nullptr, &dst);
-      return;
-    }
-    p.dst = whole(p.dst, &p.center);
-    int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(sdl, t.tex, nullptr, &p.dst, p.angle, &p.center,
-                      static_cast<SDL_RendererFlip>(flip));
+    copy(t.tex, nullptr, p.dst, p.angle, p.center, p.flip_x, p.flip_y);
   }
 
   // A sub-rectangle of a frame (in the frame's units), its top-left corner at (x, y).
@@ -499,12 +515,7 @@ struct Renderer::State {
       draw_pieces(*t, src, a, c.color, c.alpha);
       return;
     }
-    int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
-    dst = whole(dst);
-    if (flip)
-      SDL_RenderCopyExF(sdl, t->tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    else
-      SDL_RenderCopyF(sdl, t->tex, &src, &dst);
+    copy(t->tex, &src, dst, 0, {}, c.xscale < 0, c.yscale < 0);
   }
 
   // ---- text ----
@@ -562,8 +573,7 @@ struct Renderer::State {
       SDL_FRect dst{static_cast<float>(m.px(c.x) + dx * ax), static_cast<float>(m.py(c.y) + dy * ay),
                     static_cast<float>(l.w * ax), static_cast<float>(l.h * ay)};
       set_look(l.tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
-      dst = whole(dst);
-      SDL_RenderCopyF(sdl, l.tex, nullptr, &dst);
+      copy(l.tex, nullptr, dst);
     }
   }
 
@@ -682,18 +692,9 @@ struct Renderer::State {
       auto scaled = [&](int v) { return static_cast<Uint8>((v * alpha + 127) / 255); };
       SDL_Color look{scaled(color_red(p.color)), scaled(color_green(p.color)),
                      scaled(color_blue(p.color)), alpha};
-      int first = static_cast<int>(vertices.size());
-      for (auto [u, v] : {std::pair{0, 0}, {w, 0}, {w, h}, {0, h}})
-        vertices.push_back(SDL_Vertex{
-            {static_cast<float>(a.ox + u * a.exx + v * a.eyx),
-             static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
-            look,
-            {static_cast<float>(at->x + u) / sheet_w, static_cast<float>(at->y + v) / sheet_h}});
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+      add_quad(a, PixelRect{0, 0, w, h}, look, -at->x, -at->y, sheet_w, sheet_h);
     }
-    if (!vertices.empty())
-      SDL_RenderGeometry(sdl, sheet, vertices.data(), static_cast<int>(vertices.size()),
-                         indices.data(), static_cast<int>(indices.size()));
+    send_geometry(sheet);
     return true;
   }
 
@@ -713,8 +714,7 @@ struct Renderer::State {
       SDL_FRect dst{static_cast<float>(m.px(p.x) - w / 2), static_cast<float>(m.py(p.y) - h / 2),
                     static_cast<float>(w), static_cast<float>(h)};
       set_look(tex, p.color, p.alpha, p.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-      dst = whole(dst);
-      SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+      copy(tex, nullptr, dst);
     }
   }
 
@@ -775,8 +775,7 @@ struct Renderer::State {
     Uint8 a = byte(c.alpha), fade = t.premultiplied ? a : 255;
     SDL_SetTextureColorMod(t.tex, fade, fade, fade);
     SDL_SetTextureAlphaMod(t.tex, a);
-    dst = whole(dst);
-    SDL_RenderCopyF(sdl, t.tex, &src, &dst);
+    copy(t.tex, &src, dst);
   }
 
   void draw_cmd(const Canvas& canvas, const DrawCmd& c, const Mapping& m) {

@@ -203,9 +203,7 @@ std::vector<PixelRect> merge_cells(const std::vector<char>& chosen, int columns,
 }  // namespace
 
 std::vector<PixelRect> visible_cover(const Image& img, int cell) {
-  if (img.width <= 0 || img.height <= 0 || cell <= 0) return {};
-  CellKinds k = cell_kinds(img, cell);
-  return merge_cells(k.visible, k.columns, k.rows, cell, img.width, img.height);
+  return split_cover(img, cell).visible;
 }
 
 SplitCover split_cover(const Image& img, int cell) {
@@ -213,8 +211,10 @@ SplitCover split_cover(const Image& img, int cell) {
   CellKinds k = cell_kinds(img, cell);
   std::vector<char> rest(k.visible.size());
   for (size_t i = 0; i < rest.size(); ++i) rest[i] = k.visible[i] && !k.solid[i];
-  return {merge_cells(k.solid, k.columns, k.rows, cell, img.width, img.height),
-          merge_cells(rest, k.columns, k.rows, cell, img.width, img.height)};
+  auto merge = [&](const std::vector<char>& chosen) {
+    return merge_cells(chosen, k.columns, k.rows, cell, img.width, img.height);
+  };
+  return {merge(k.visible), merge(k.solid), merge(rest)};
 }
 
 bool read_png(const std::string& file, Image& out, std::string& error) {

@@ -31,11 +31,11 @@ bool fully_opaque(const Image& img);
 // pixel next to one (linear filtering reads the pixels around the point it samples), built of
 // square cells `cell` pixels wide. Drawing only them shows what drawing the whole image shows.
 std::vector<PixelRect> visible_cover(const Image& img, int cell = 16);
-// The same pixels split in two sets of such rectangles: the solid cells, whose pixels and the
-// pixels around them are all fully opaque (drawn, however they are sampled, they hide what is
-// behind them), and the rest.
+// That cover, and the same pixels split in two sets of such rectangles: the solid cells, whose
+// pixels and the pixels around them are all fully opaque (drawn, however they are sampled, they
+// hide what is behind them), and the rest.
 struct SplitCover {
-  std::vector<PixelRect> solid, rest;
+  std::vector<PixelRect> visible, solid, rest;
 };
 SplitCover split_cover(const Image& img, int cell = 16);
 
