@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/renderer.h"
-#include "platform/sprite_cache.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sprite_cache.h"
 #include "runner/headless_host.h"
 
 namespace {

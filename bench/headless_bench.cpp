@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "core/game.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 #include "runner/headless_host.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/desktop.h"
-#include "platform/ini_file.h"
+#include "platform/sdl/desktop.h"
+#include "platform/system/ini_file.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"
 #include "runner/script.h"

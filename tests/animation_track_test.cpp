@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animation_track.h"
+#include "engine/animation_track.h"
 
 namespace pr {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 #include "scenario.h"
 
 namespace pr::test {

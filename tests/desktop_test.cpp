@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop_loop.h"
-#include "platform/desktop_stats.h"
-#include "platform/sprite_cache.h"
+#include "platform/sdl/desktop_loop.h"
+#include "platform/sdl/desktop_stats.h"
+#include "platform/sdl/sprite_cache.h"
 #include "scenario.h"
 
 namespace pr {

@@ -1,4 +1,4 @@
-#include "platform/renderer.h"
+#include "platform/sdl/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/ore.h"
-#include "platform/particles.h"
-#include "platform/sprite_cache.h"
+#include "engine/particles.h"
+#include "platform/sdl/sprite_cache.h"
 #include "runner/headless_host.h"
 
 namespace pr {

@@ -14,10 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/headless.h"
-#include "platform/ini_file.h"
-#include "platform/sound_synth.h"
-#include "platform/world.h"
+#include "platform/headless/headless.h"
+#include "platform/system/ini_file.h"
+#include "sound/sound_synth.h"
+#include "engine/world.h"
 #include "runner/dump.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"

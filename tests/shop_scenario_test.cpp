@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/number_format.h"
-#include "platform/color.h"
-#include "platform/ini_file.h"
+#include "engine/color.h"
+#include "platform/system/ini_file.h"
 #include "scenario.h"
 
 namespace pr::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_sound.h"
-#include "platform/sound_synth.h"
+#include "platform/sdl/sdl_sound.h"
+#include "sound/sound_synth.h"
 
 namespace pr {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace pr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/controller.h"
 #include "core/number_format.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/shop.h"
 #include "shop/shop_tab.h"
 

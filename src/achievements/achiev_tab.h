@@ -3,8 +3,8 @@
 // whether it is unlocked.
 #include <string>
 
-#include "platform/color.h"
-#include "platform/entity.h"
+#include "engine/color.h"
+#include "engine/entity.h"
 
 namespace pr {
 

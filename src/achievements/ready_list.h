@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "engine/services.h"
 
 namespace pr {
 

@@ -7,7 +7,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace pr {
 

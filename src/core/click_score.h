@@ -2,7 +2,7 @@
 // The amount a tap mined, floating up from the touch over a burst of ore chips.
 #include <string>
 
-#include "platform/entity.h"
+#include "engine/entity.h"
 
 namespace pr {
 

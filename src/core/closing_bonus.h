@@ -1,6 +1,6 @@
 #pragma once
 // The combo meter on the main screen: the combo percent on a stretchable pill.
-#include "platform/entity.h"
+#include "engine/entity.h"
 
 namespace pr {
 

@@ -12,7 +12,7 @@
 #include "core/globals.h"
 #include "core/ore.h"
 #include "core/settings.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/button_shop.h"
 #include "shop/button_stats.h"
 #include "shop/button_upgrades.h"

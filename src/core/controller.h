@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/text_tables.h"
-#include "platform/color.h"
-#include "platform/entity.h"
-#include "platform/particles.h"
+#include "engine/color.h"
+#include "engine/entity.h"
+#include "engine/particles.h"
 
 namespace pr {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace pr {
 

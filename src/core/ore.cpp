@@ -1,7 +1,7 @@
 #include "core/ore.h"
 
 #include "core/controller.h"
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace pr {
 

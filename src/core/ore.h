@@ -1,6 +1,6 @@
 #pragma once
 // The tappable area of the big ore; the controller draws it and tests taps on it.
-#include "platform/entity.h"
+#include "engine/entity.h"
 
 namespace pr {
 

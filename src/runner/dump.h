@@ -2,10 +2,10 @@
 // The runner's JSON views of a running game: the state dump and the last frame's draw calls.
 #include <nlohmann/json.hpp>
 
-#include "platform/canvas.h"
-#include "platform/entity.h"
-#include "platform/headless.h"
-#include "platform/world.h"
+#include "engine/canvas.h"
+#include "engine/entity.h"
+#include "platform/headless/headless.h"
+#include "engine/world.h"
 
 namespace pr {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/renderer.h"
+#include "platform/sdl/renderer.h"
 
 namespace pr {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/headless.h"
-#include "platform/ini_file.h"
-#include "platform/text_metrics.h"
+#include "platform/headless/headless.h"
+#include "platform/system/ini_file.h"
+#include "engine/text_metrics.h"
 #include "runner/script.h"
 
 namespace pr {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/world.h"
+#include "platform/headless/headless.h"
+#include "engine/world.h"
 #include "runner/host.h"
 
 namespace pr {

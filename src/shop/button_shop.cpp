@@ -4,7 +4,7 @@
 
 #include "core/controller.h"
 #include "core/globals.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/button_stats.h"
 #include "shop/button_upgrades.h"
 #include "shop/shop.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/controller.h"
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace pr {
 

@@ -3,8 +3,8 @@
 // the bar, the hit area, the navigation between the screens and the drawing.
 #include <string>
 
-#include "platform/color.h"
-#include "platform/entity.h"
+#include "engine/color.h"
+#include "engine/entity.h"
 
 namespace pr {
 

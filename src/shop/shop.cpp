@@ -10,7 +10,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/shop_tab.h"
 
 namespace pr {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/entity.h"
-#include "platform/particles.h"
+#include "engine/entity.h"
+#include "engine/particles.h"
 #include "shop/catalogue.h"
 
 namespace pr {

@@ -10,7 +10,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
 #include "shop/tiers.h"

@@ -3,8 +3,8 @@
 // bought by a tap that does not move the list.
 #include <string>
 
-#include "platform/color.h"
-#include "platform/entity.h"
+#include "engine/color.h"
+#include "engine/entity.h"
 
 namespace pr {
 

@@ -2,7 +2,7 @@
 
 #include "core/controller.h"
 #include "core/globals.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
 #include "shop/shop_tab.h"

@@ -3,7 +3,7 @@
 // move the list, it slides out to the right and leaves the list.
 #include <string>
 
-#include "platform/entity.h"
+#include "engine/entity.h"
 
 namespace pr {
 

@@ -1,0 +1,950 @@
+#include "platform/sdl/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/particles.h"
+
+namespace pr {
+
+namespace {
+
+// A drawn scale at or above this stretches a picture (a one-unit slice widened into a bar):
+// such pictures are rasterized at one pixel per unit on that axis and sampled without
+// filtering, so the slice's edge neither fades nor bleeds.
+constexpr double kStretch = 4;
+// Pictures drawn at about twice their size are rasterized that large, up to this many pixels.
+constexpr int kMaxDetailPixels = 2048;
+// Rasterized texts not drawn for this many frames are dropped (checked as often): counters
+// change all the time and their old numbers rarely come back.
+constexpr int64_t kTextUnusedFrames = 10;
+// How often (in frames) the heap's free pages go back to the system after textures came or
+// went: rasters, decoded files and rendered lines are large and short-lived.
+constexpr int64_t kTrimFrames = 60;
+// The platform's point particle: a soft dot this many units across at size 1.
+constexpr double kPointUnits = 8;
+constexpr int kPointPixels = 32;
+// A picture drawn within this many pixels of its raster's size is drawn at that size.
+constexpr double kNativeSlack = 0.01;
+// Sprites are drawn as rectangles made of cells this many raster pixels wide that hold
+// everything visible: fewer pixels than the whole frame, few enough rectangles.
+constexpr int kCoverCell = 32;
+// A picture whose solid cells hold at least this many pixels draws them without blending, which
+// a software OpenGL does several times faster; below it the extra draw costs more than it saves.
+constexpr int kSolidPixels = 128 * 128;
+
+// Scene units to output pixels: the view's top-left corner lands at (ox, oy).
+struct Mapping {
+  double s = 1, ox = 0, oy = 0, left = 0, top = 0;
+  float px(double x) const { return static_cast<float>(ox + (x - left) * s); }
+  float py(double y) const { return static_cast<float>(oy + (y - top) * s); }
+};
+
+int pixels(double units) { return std::max(1, static_cast<int>(std::lround(units))); }
+
+// Raster size along one axis for a picture units long drawn at scale (display scale s).
+int raster_size(double units, double scale, double s) {
+  double a = std::fabs(scale);
+  if (a >= kStretch) return pixels(units);
+  if (a >= 1.5 && units * s * 2 <= kMaxDetailPixels) return pixels(units * s * 2);
+  return pixels(units * s);
+}
+
+int wrap_frame(int frame, int frames) {
+  if (frames <= 0) return 0;
+  frame %= frames;
+  return frame < 0 ? frame + frames : frame;
+}
+
+Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255), 0L, 255L)); }
+
+// A texture of the part r of the image (all of it by default).
+SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
+  if (r.w <= 0 || r.h <= 0) r = PixelRect{0, 0, img.width, img.height};
+  SDL_Texture* tex =
+      SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.w, r.h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, &img.pixels[static_cast<size_t>(r.y) * img.width + r.x],
+                    img.width * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
+// The smallest rectangle holding all the rectangles.
+PixelRect bounds(const std::vector<PixelRect>& rects) {
+  if (rects.empty()) return {};
+  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0, y1 = y0;
+  for (const PixelRect& r : rects) {
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w);
+    y1 = std::max(y1, r.y + r.h);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The platform's point particle: a white dot whose alpha falls off softly to its edge.
+Image point_image() {
+  Image img;
+  img.width = img.height = kPointPixels;
+  img.pixels.resize(kPointPixels * kPointPixels);
+  double r = kPointPixels / 2.0;
+  for (int y = 0; y < kPointPixels; ++y)
+    for (int x = 0; x < kPointPixels; ++x) {
+      double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
+      double a = std::pow(std::clamp(1 - d, 0.0, 1.0), 1.5);
+      img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(byte(a)) << 24) | 0xFFFFFFu;
+    }
+  return img;
+}
+
+// The picture with its colour multiplied by its alpha; drawn additively it keeps no alpha, so
+// that blending it as premultiplied colour adds it to what is behind.
+Image premultiply(const Image& img, bool additive) {
+  Image out = img;
+  for (uint32_t& p : out.pixels) {
+    uint32_t a = p >> 24;
+    auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
+    p = (additive ? 0 : a << 24) | channel(16) | channel(8) | channel(0);
+  }
+  return out;
+}
+
+// Where a texture's pixels land: its pixel position (u, v) at o + u * ex + v * ey.
+struct Affine {
+  double ox = 0, oy = 0, exx = 1, exy = 0, eyx = 0, eyy = 1;
+};
+
+// The map of a texture w x h pixels drawn into dst, mirrored as asked, then turned by
+// degrees clockwise about dst's corner plus center (SDL_RenderCopyExF's drawing).
+Affine place_texture(int w, int h, const SDL_FRect& dst, bool flip_x, bool flip_y,
+                     double degrees = 0, SDL_FPoint center = {}) {
+  double kx = dst.w / w, ky = dst.h / h;
+  Affine a{dst.x, dst.y, kx, 0, 0, ky};
+  if (flip_x) {
+    a.ox += dst.w;
+    a.exx = -kx;
+  }
+  if (flip_y) {
+    a.oy += dst.h;
+    a.eyy = -ky;
+  }
+  if (degrees != 0) {
+    double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
+    double px = dst.x + center.x, py = dst.y + center.y, dx = a.ox - px, dy = a.oy - py;
+    a = Affine{px + c * dx - s * dy, py + s * dx + c * dy, c * a.exx - s * a.exy,
+               s * a.exx + c * a.exy, c * a.eyx - s * a.eyy, s * a.eyx + c * a.eyy};
+  }
+  return a;
+}
+
+// Where a part [from, from + len) of [0, total) units lands in a raster of n pixels.
+struct Span {
+  int p0 = 0, p1 = 0;       // source pixels
+  double u0 = 0, u1 = 0;    // the units they cover
+};
+
+bool clip_span(double from, double len, double total, int n, Span& out) {
+  double a = std::clamp(from, 0.0, total), b = std::clamp(from + len, 0.0, total);
+  if (b <= a || total <= 0) return false;
+  double k = n / total;
+  out.p0 = std::clamp(static_cast<int>(std::lround(a * k)), 0, n - 1);
+  out.p1 = std::clamp(static_cast<int>(std::lround(b * k)), out.p0 + 1, n);
+  out.u0 = out.p0 / k;
+  out.u1 = out.p1 / k;
+  return true;
+}
+
+}  // namespace
+
+// Everything the renderer keeps between frames.
+struct Renderer::State {
+  // One line of rasterized text.
+  struct Line {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;     // pixels
+    double width = 0;     // scene units, as TextMetrics measures it
+  };
+  // A drawn text after line breaking, with when it was last drawn.
+  struct TextBlock {
+    std::vector<Line> lines;
+    int64_t used = 0;
+  };
+  // A sprite frame's texture and what drawing it needs to know of its pixels.
+  struct SpriteTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;              // the raster's size
+    bool opaque = false;           // nothing drawn before it shows through
+    std::vector<PixelRect> cover;  // the pixels worth drawing (but the solid ones)
+    std::vector<PixelRect> solid;  // pixels that hide what is behind them, when worth apart
+    PixelRect part;                // the part of the raster in the texture: all, or the cover's
+  };
+  // An off-screen image and the content version it shows.
+  struct Target {
+    SDL_Texture* tex = nullptr;
+    unsigned version = 0;
+    int w = 0, h = 0;
+    bool drawing = false;
+    bool premultiplied = false;
+  };
+
+  State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {
+    SDL_RendererInfo info{};
+    // SDL's software renderer samples triangles without filtering: it gets whole copies.
+    if (SDL_GetRendererInfo(sdl, &info) == 0 && info.name)
+      pieces = std::strcmp(info.name, "software") != 0;
+  }
+
+  SDL_Renderer* sdl;
+  TextMetrics& text;
+  SpriteRasters& rasters;
+  double scale = 0;
+  Placement placement;
+  int64_t frame = 0;
+  SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
+  // Whether sprites are drawn as the rectangles of their covers rather than as whole copies.
+  bool pieces = true;
+  bool made_textures = false;  // since the heap was last trimmed
+  std::map<std::tuple<int, int, int, int>, SpriteTex> sprites;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::unordered_map<std::string, TextBlock> texts;
+  std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
+  std::vector<Target> targets;
+  SDL_Texture* point = nullptr;
+  // Every picture particles are drawn with, premultiplied, side by side in one texture, so that
+  // a frame's particles, additive or not, are one draw: each change of texture or blending
+  // between draws costs a software OpenGL noticeable time.
+  struct SheetPicture {
+    Image pixels;
+    PixelRect at;  // where it is in the sheet
+  };
+  std::map<std::tuple<int, bool, int, int>, SheetPicture> sheet_pictures;
+  SDL_Texture* sheet = nullptr;
+  int sheet_w = 0, sheet_h = 0;
+
+  ~State() {
+    drop_sprites_and_text();
+    drop_targets();
+  }
+
+  void drop_sprites_and_text() {
+    for (auto& [key, t] : sprites)
+      if (t.tex) SDL_DestroyTexture(t.tex);
+    sprites.clear();
+    for (auto& [key, block] : texts)
+      for (auto& l : block.lines)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+    texts.clear();
+    for (auto& f : fonts) {
+      if (f) TTF_CloseFont(f);
+      f = nullptr;
+    }
+    if (point) SDL_DestroyTexture(point);
+    point = nullptr;
+    if (sheet) SDL_DestroyTexture(sheet);
+    sheet = nullptr;
+    sheet_pictures.clear();
+  }
+
+  void drop_target(size_t i) {
+    if (targets[i].tex) SDL_DestroyTexture(targets[i].tex);
+    targets[i] = Target{};
+  }
+
+  void drop_targets() {
+    for (size_t i = 0; i < targets.size(); ++i) drop_target(i);
+  }
+
+  // ---- pictures ----
+
+  // The frame's texture, made on first use; null when the renderer cannot make it.
+  const SpriteTex* sprite_texture(SpriteId sprite, int frame, int w, int h) {
+    auto key = std::make_tuple(sprite, frame, w, h);
+    auto it = sprites.find(key);
+    if (it == sprites.end()) {
+      // The texture holds the pixels from now on; the raster itself is not kept.
+      Image img = rasters.take(sprite, frame, w, h);
+      SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
+      // Drawn by its cover, a picture needs no texture for the empty margins around it.
+      if (pieces) {
+        SplitCover split = split_cover(img, kCoverCell);
+        if (!split.visible.empty()) t.part = bounds(split.visible);
+        int solid_pixels = 0;
+        for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
+        if (!t.opaque && solid_pixels >= kSolidPixels) {
+          t.solid = std::move(split.solid);
+          t.cover = std::move(split.rest);
+        } else {
+          t.cover = std::move(split.visible);
+        }
+      }
+      t.tex = upload(sdl, img, t.part);
+      it = sprites.emplace(key, std::move(t)).first;
+      made_textures = true;
+    }
+    return it->second.tex ? &it->second : nullptr;
+  }
+
+  // Where a sprite lands: its texture and the rectangle it fills in output pixels, mirrored
+  // as asked, then turned by angle degrees clockwise about the rectangle's corner plus center.
+  struct SpritePlace {
+    const SpriteTex* t = nullptr;
+    SDL_FRect dst{};
+    SDL_FPoint center{};
+    double angle = 0;
+    bool flip_x = false, flip_y = false;
+    bool nearest = false;  // sampled without filtering
+  };
+
+  // A picture drawn at its raster's own size maps pixels one to one: it moves to whole pixels
+  // (at most half a pixel) and is then sampled without filtering, which is cheaper.
+  static bool at_raster_size(SDL_FRect& dst, int w, int h) {
+    if (std::fabs(dst.w - w) >= kNativeSlack || std::fabs(dst.h - h) >= kNativeSlack) return false;
+    dst = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
+                    static_cast<float>(h)};
+    return true;
+  }
+
+  bool place_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
+                    double angle, const Mapping& m, SpritePlace& p) {
+    if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0) return false;
+    const SpriteInfo& info = sprite_info(sprite);
+    frame = wrap_frame(frame, info.frames);
+    int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
+    p.t = sprite_texture(sprite, frame, w, h);
+    if (!p.t) return false;
+    place_geometry(info, w, h, x, y, xs, ys, angle, m, p);
+    return true;
+  }
+
+  // Where a picture rasterized at w x h pixels lands, drawn at (x, y) with those scales and angle.
+  static void place_geometry(const SpriteInfo& info, int w, int h, double x, double y, double xs,
+                             double ys, double angle, const Mapping& m, SpritePlace& p) {
+    p.flip_x = xs < 0;
+    p.flip_y = ys < 0;
+    double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
+    // Mirroring happens about the origin, which then sits that far from the other edge.
+    double origin_x = (p.flip_x ? info.width - info.origin_x : info.origin_x) * ax;
+    double origin_y = (p.flip_y ? info.height - info.origin_y : info.origin_y) * ay;
+    p.dst = SDL_FRect{static_cast<float>(m.px(x) - origin_x),
+                      static_cast<float>(m.py(y) - origin_y), static_cast<float>(info.width * ax),
+                      static_cast<float>(info.height * ay)};
+    p.center = SDL_FPoint{static_cast<float>(origin_x), static_cast<float>(origin_y)};
+    // The game turns counter-clockwise; SDL turns clockwise on a y-down screen.
+    p.angle = -angle;
+    bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
+    p.nearest = stretched || (angle == 0 && at_raster_size(p.dst, w, h));
+  }
+
+  // Whether a command paints every pixel of the area with an opaque picture, hiding what was
+  // drawn there before.
+  bool paints_over(const DrawCmd& c, const Mapping& m, const SDL_Rect& area) {
+    SpritePlace p;
+    if (c.op != DrawOp::sprite || c.angle != 0 || byte(c.alpha) != 255 ||
+        !place_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, 0, m, p) || !p.t->opaque)
+      return false;
+    return p.dst.x <= area.x && p.dst.y <= area.y && p.dst.x + p.dst.w >= area.x + area.w &&
+           p.dst.y + p.dst.h >= area.y + area.h;
+  }
+
+  // Sets how a sprite texture is sampled and blended; an opaque picture drawn at full alpha
+  // replaces what is behind it instead of being blended with it.
+  void set_sprite_look(const SpriteTex& t, Color color, double alpha, bool additive,
+                       bool nearest) {
+    SDL_BlendMode blend = additive                      ? SDL_BLENDMODE_ADD
+                          : t.opaque && byte(alpha) == 255 ? SDL_BLENDMODE_NONE
+                                                        : SDL_BLENDMODE_BLEND;
+    set_look(t.tex, color, alpha, blend);
+    set_scale_mode(t.tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+
+  // SDL applies a texture's scale mode at once, to its draws still queued as well: those are
+  // sent on first when the mode changes (a particle's picture is drawn both ways in a frame).
+  void set_scale_mode(SDL_Texture* tex, SDL_ScaleMode mode) {
+    SDL_ScaleMode now;
+    if (SDL_GetTextureScaleMode(tex, &now) == 0 && now == mode) return;
+    SDL_RenderFlush(sdl);
+    SDL_SetTextureScaleMode(tex, mode);
+  }
+
+  // Draws the part src of a sprite texture as the rectangles of its cover, mapped by a.
+  void draw_pieces(const SpriteTex& t, const SDL_Rect& src, const Affine& a, Color color,
+                   double alpha) {
+    SDL_BlendMode blend;
+    SDL_GetTextureBlendMode(t.tex, &blend);
+    // Solid cells drawn at full alpha replace what is behind them: the same pixels as blending.
+    if (!t.solid.empty() && blend == SDL_BLENDMODE_BLEND && byte(alpha) == 255) {
+      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_NONE);
+      draw_rects(t, t.solid, src, a, color, alpha);
+      SDL_SetTextureBlendMode(t.tex, blend);
+      draw_rects(t, t.cover, src, a, color, alpha);
+      return;
+    }
+    draw_rects(t, t.cover, src, a, color, alpha);
+    draw_rects(t, t.solid, src, a, color, alpha);
+  }
+
+  // Draws the parts of the rectangles inside src as one geometry.
+  void draw_rects(const SpriteTex& t, const std::vector<PixelRect>& rects, const SDL_Rect& src,
+                  const Affine& a, Color color, double alpha) {
+    SDL_Color look{static_cast<Uint8>(color_red(color)), static_cast<Uint8>(color_green(color)),
+                   static_cast<Uint8>(color_blue(color)), byte(alpha)};
+    vertices.clear();
+    indices.clear();
+    for (const PixelRect& r : rects) {
+      int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
+      int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
+      if (x0 < x1 && y0 < y1)
+        add_quad(a, PixelRect{x0, y0, x1 - x0, y1 - y0}, look, t.part.x, t.part.y, t.part.w,
+                 t.part.h);
+    }
+    send_geometry(t.tex);
+  }
+
+  // Adds the pixels r of a picture, mapped by a, to the geometry being built. The picture's
+  // pixel (u, v) is the texture's pixel (u - origin_x, v - origin_y) of tex_w x tex_h.
+  void add_quad(const Affine& a, const PixelRect& r, SDL_Color look, int origin_x, int origin_y,
+                int tex_w, int tex_h) {
+    int first = static_cast<int>(vertices.size());
+    for (auto [u, v] :
+         {std::pair{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}})
+      vertices.push_back(SDL_Vertex{{static_cast<float>(a.ox + u * a.exx + v * a.eyx),
+                                     static_cast<float>(a.oy + u * a.exy + v * a.eyy)},
+                                    look,
+                                    {static_cast<float>(u - origin_x) / tex_w,
+                                     static_cast<float>(v - origin_y) / tex_h}});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+  }
+
+  void send_geometry(SDL_Texture* tex) {
+    if (!vertices.empty())
+      SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
+                         indices.data(), static_cast<int>(indices.size()));
+  }
+
+  // SDL's software renderer cuts a rectangle's corner and its size to whole pixels each on its
+  // own, which leaves a pixel's gap between pictures that meet (a button's stretched middle and
+  // its cap); it is given rectangles whose edges are rounded already. A turning point relative
+  // to the rectangle moves with its corner.
+  SDL_FRect whole(const SDL_FRect& r, SDL_FPoint* center = nullptr) const {
+    if (pieces) return r;
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    if (center) {
+      center->x += r.x - x0;
+      center->y += r.y - y0;
+    }
+    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+  }
+
+  // Copies the part src of a texture (all of it when null) into dst, mirrored, then turned by
+  // angle degrees clockwise about dst's corner plus center, with dst's edges rounded as whole()
+  // says.
+  void copy(SDL_Texture* tex, const SDL_Rect* src, SDL_FRect dst, double angle = 0,
+            SDL_FPoint center = {}, bool flip_x = false, bool flip_y = false) {
+    dst = whole(dst, &center);
+    if (angle == 0 && !flip_x && !flip_y) {
+      SDL_RenderCopyF(sdl, tex, src, &dst);
+      return;
+    }
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(sdl, tex, src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
+  }
+
+  void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
+    SDL_SetTextureColorMod(tex, color_red(color), color_green(color), color_blue(color));
+    SDL_SetTextureAlphaMod(tex, byte(alpha));
+    SDL_SetTextureBlendMode(tex, blend);
+  }
+
+  void draw_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
+                   double angle, Color color, double alpha, bool additive, const Mapping& m) {
+    SpritePlace p;
+    if (alpha <= 0 || !place_sprite(sprite, frame, x, y, xs, ys, angle, m, p)) return;
+    const SpriteTex& t = *p.t;
+    set_sprite_look(t, color, alpha, additive, p.nearest);
+    if (pieces) {
+      draw_pieces(t, SDL_Rect{0, 0, t.w, t.h},
+                  place_texture(t.w, t.h, p.dst, p.flip_x, p.flip_y, p.angle, p.center), color,
+                  alpha);
+      return;
+    }
+    copy(t.tex, nullptr, p.dst, p.angle, p.center, p.flip_x, p.flip_y);
+  }
+
+  // A sub-rectangle of a frame (in the frame's units), its top-left corner at (x, y).
+  void draw_sprite_part(const DrawCmd& c, const Mapping& m) {
+    if (c.sprite < 0 || c.sprite >= kSpriteCount || c.xscale == 0 || c.yscale == 0) return;
+    if (c.alpha <= 0) return;
+    const SpriteInfo& info = sprite_info(c.sprite);
+    int frame = wrap_frame(c.frame, info.frames);
+    int w = raster_size(info.width, c.xscale, m.s), h = raster_size(info.height, c.yscale, m.s);
+    Span sx, sy;
+    if (!clip_span(c.left, c.width, info.width, w, sx) ||
+        !clip_span(c.top, c.height, info.height, h, sy))
+      return;
+    const SpriteTex* t = sprite_texture(c.sprite, frame, w, h);
+    if (!t) return;
+    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
+    double x0 = c.x + (sx.u0 - c.left) * c.xscale, x1 = c.x + (sx.u1 - c.left) * c.xscale;
+    double y0 = c.y + (sy.u0 - c.top) * c.yscale, y1 = c.y + (sy.u1 - c.top) * c.yscale;
+    SDL_FRect dst{m.px(std::min(x0, x1)), m.py(std::min(y0, y1)),
+                  static_cast<float>(std::fabs(x1 - x0) * m.s),
+                  static_cast<float>(std::fabs(y1 - y0) * m.s)};
+    bool stretched = std::fabs(c.xscale) >= kStretch || std::fabs(c.yscale) >= kStretch;
+    set_sprite_look(*t, c.color, c.alpha, false, stretched || at_raster_size(dst, src.w, src.h));
+    if (pieces) {
+      // The part's map, moved so that the part's corner lands where the whole texture's would.
+      Affine a = place_texture(src.w, src.h, dst, c.xscale < 0, c.yscale < 0);
+      a.ox -= src.x * a.exx;
+      a.oy -= src.y * a.eyy;
+      draw_pieces(*t, src, a, c.color, c.alpha);
+      return;
+    }
+    copy(t->tex, &src, dst, 0, {}, c.xscale < 0, c.yscale < 0);
+  }
+
+  // ---- text ----
+
+  TTF_Font* pixel_font(FontId font) {
+    if (!fonts[font]) {
+      std::string path = TextMetrics::font_path(font);
+      if (path.empty()) return nullptr;
+      fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
+    }
+    return fonts[font];
+  }
+
+  TextBlock& text_block(FontId font, const std::string& str, double wrap) {
+    std::string key = std::to_string(font) + '\x1f' + std::to_string(wrap) + '\x1f' + str;
+    auto it = texts.find(key);
+    if (it == texts.end()) {
+      TextBlock block;
+      TTF_Font* f = pixel_font(font);
+      for (auto& line : text.lines(font, str, wrap)) {
+        Line l;
+        l.width = text.width(font, line);
+        if (f && !line.empty()) {
+          SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
+          if (s) {
+            l.tex = SDL_CreateTextureFromSurface(sdl, s);
+            l.w = s->w;
+            l.h = s->h;
+            SDL_FreeSurface(s);
+          }
+        }
+        block.lines.push_back(l);
+      }
+      it = texts.emplace(std::move(key), std::move(block)).first;
+    }
+    it->second.used = frame;
+    return it->second;
+  }
+
+  void draw_text(const DrawCmd& c, const Mapping& m) {
+    if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
+    TextBlock& block = text_block(c.font, c.text, c.wrap_width);
+    double lh = text.line_height(c.font);
+    double step = c.sep < 0 ? lh : c.sep;
+    double height = step * static_cast<double>(block.lines.size() - 1) + lh;
+    double top = c.valign == VAlign::middle ? -height / 2 : c.valign == VAlign::bottom ? -height : 0;
+    double ax = std::fabs(c.xscale), ay = std::fabs(c.yscale);
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+      const Line& l = block.lines[i];
+      if (!l.tex) continue;
+      double left = c.halign == HAlign::center ? -l.width / 2 : c.halign == HAlign::right ? -l.width : 0;
+      // The line's box comes from the measured width; the raster is centred in it.
+      double dx = left * m.s + (l.width * m.s - l.w) / 2;
+      double dy = (top + step * static_cast<double>(i)) * m.s + (lh * m.s - l.h) / 2;
+      SDL_FRect dst{static_cast<float>(m.px(c.x) + dx * ax), static_cast<float>(m.py(c.y) + dy * ay),
+                    static_cast<float>(l.w * ax), static_cast<float>(l.h * ay)};
+      set_look(l.tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
+      copy(l.tex, nullptr, dst);
+    }
+  }
+
+  // Drops the texts not drawn for a while and now and then trims the heap.
+  void tidy() {
+#ifdef __GLIBC__
+    if (made_textures && frame % kTrimFrames == 0) {
+      malloc_trim(0);
+      made_textures = false;
+    }
+#endif
+    if (frame % kTextUnusedFrames != 0) return;
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (frame - it->second.used < kTextUnusedFrames) {
+        ++it;
+        continue;
+      }
+      for (auto& l : it->second.lines)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+      it = texts.erase(it);
+      made_textures = true;
+    }
+  }
+
+  // ---- rectangles, particles ----
+
+  void draw_rect(const DrawCmd& c, const Mapping& m) {
+    if (c.alpha <= 0) return;
+    double l = std::min(c.x, c.x2), r = std::max(c.x, c.x2);
+    double t = std::min(c.y, c.y2), b = std::max(c.y, c.y2);
+    SDL_FRect rect{m.px(l), m.py(t), static_cast<float>((r - l) * m.s),
+                   static_cast<float>((b - t) * m.s)};
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl, color_red(c.color), color_green(c.color), color_blue(c.color),
+                           byte(c.alpha));
+    rect = whole(rect);
+    SDL_RenderFillRectF(sdl, &rect);
+  }
+
+  SDL_Texture* point_texture() {
+    if (!point) point = upload(sdl, point_image());
+    return point;
+  }
+
+  // Lays the sheet's pictures out in a row, each with a border of copies of its edge pixels
+  // (filtering at its edge then reads what a texture of its own would clamp to), and uploads it.
+  bool build_sheet() {
+    constexpr int kBorder = 2;
+    sheet_w = 0;
+    sheet_h = 0;
+    for (auto& [key, pic] : sheet_pictures) {
+      pic.at = PixelRect{sheet_w + kBorder, kBorder, pic.pixels.width, pic.pixels.height};
+      sheet_w += pic.pixels.width + 2 * kBorder;
+      sheet_h = std::max(sheet_h, pic.pixels.height + 2 * kBorder);
+    }
+    Image img;
+    img.width = sheet_w;
+    img.height = sheet_h;
+    img.pixels.assign(static_cast<size_t>(sheet_w) * sheet_h, 0);
+    for (auto& [key, pic] : sheet_pictures)
+      for (int y = pic.at.y - kBorder; y < pic.at.y + pic.at.h + kBorder; ++y)
+        for (int x = pic.at.x - kBorder; x < pic.at.x + pic.at.w + kBorder; ++x)
+          img.pixels[static_cast<size_t>(y) * sheet_w + x] =
+              pic.pixels.at(std::clamp(x - pic.at.x, 0, pic.at.w - 1),
+                            std::clamp(y - pic.at.y, 0, pic.at.h - 1));
+    if (sheet) SDL_DestroyTexture(sheet);
+    sheet = upload(sdl, img);
+    if (sheet && SDL_SetTextureBlendMode(sheet, premultiplied) != 0) {
+      SDL_DestroyTexture(sheet);
+      sheet = nullptr;
+    }
+    if (sheet) SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
+    made_textures = true;
+    return sheet != nullptr;
+  }
+
+  // Where a picture of the sheet is (the point when sprite is negative), added on first use.
+  const PixelRect* sheet_picture(SpriteId sprite, bool additive, int w, int h) {
+    auto key = std::make_tuple(static_cast<int>(sprite), additive, w, h);
+    auto it = sheet_pictures.find(key);
+    if (it == sheet_pictures.end()) {
+      Image img = sprite < 0 ? point_image() : rasters.take(sprite, 0, w, h);
+      it = sheet_pictures.emplace(key, SheetPicture{premultiply(img, additive), {}}).first;
+      if (!build_sheet()) return nullptr;
+    }
+    return &it->second.at;
+  }
+
+  // The particles as one draw from the sheet, blended as premultiplied colour. False when the
+  // renderer cannot blend that way or make the sheet.
+  bool draw_particles_from_sheet(const ParticleSnapshot& snap, const Mapping& m) {
+    if (premultiplied == SDL_BLENDMODE_BLEND) return false;
+    vertices.clear();
+    indices.clear();
+    for (const ParticleView& p : snap.particles) {
+      if (p.size <= 0 || p.alpha <= 0) continue;
+      int w = kPointPixels, h = kPointPixels;
+      Affine a;
+      if (p.sprite >= 0) {
+        if (p.sprite >= kSpriteCount || p.xscale == 0 || p.yscale == 0) continue;
+        const SpriteInfo& info = sprite_info(p.sprite);
+        double xs = p.size * p.xscale, ys = p.size * p.yscale;
+        w = raster_size(info.width, xs, m.s);
+        h = raster_size(info.height, ys, m.s);
+        SpritePlace place;
+        place_geometry(info, w, h, p.x, p.y, xs, ys, p.angle, m, place);
+        a = place_texture(w, h, place.dst, place.flip_x, place.flip_y, place.angle, place.center);
+      } else {
+        double dw = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
+        double dh = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
+        a = Affine{m.px(p.x) - dw / 2, m.py(p.y) - dh / 2, dw / w, 0, 0, dh / h};
+      }
+      const PixelRect* at = sheet_picture(p.sprite, p.additive, w, h);
+      if (!at) return false;
+      Uint8 alpha = byte(p.alpha);
+      auto scaled = [&](int v) { return static_cast<Uint8>((v * alpha + 127) / 255); };
+      SDL_Color look{scaled(color_red(p.color)), scaled(color_green(p.color)),
+                     scaled(color_blue(p.color)), alpha};
+      add_quad(a, PixelRect{0, 0, w, h}, look, -at->x, -at->y, sheet_w, sheet_h);
+    }
+    send_geometry(sheet);
+    return true;
+  }
+
+  void draw_particles(const DrawCmd& c, const Mapping& m) {
+    if (!c.particles) return;
+    if (pieces && draw_particles_from_sheet(*c.particles, m)) return;
+    for (const ParticleView& p : c.particles->particles) {
+      if (p.sprite >= 0) {
+        draw_sprite(p.sprite, 0, p.x, p.y, p.size * p.xscale, p.size * p.yscale, p.angle, p.color,
+                    p.alpha, p.additive, m);
+        continue;
+      }
+      SDL_Texture* tex = point_texture();
+      if (!tex || p.size <= 0 || p.alpha <= 0) continue;
+      double w = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
+      double h = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
+      SDL_FRect dst{static_cast<float>(m.px(p.x) - w / 2), static_cast<float>(m.py(p.y) - h / 2),
+                    static_cast<float>(w), static_cast<float>(h)};
+      set_look(tex, p.color, p.alpha, p.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      copy(tex, nullptr, dst);
+    }
+  }
+
+  // ---- off-screen images ----
+
+  // Brings an off-screen image's texture up to its recorded content. Leaves the render target
+  // pointing at it; the caller sets the target it wants next.
+  void update_target(const Canvas& canvas, int id) {
+    const auto& surfaces = canvas.surfaces();
+    if (targets.size() < surfaces.size()) targets.resize(surfaces.size());
+    const Surface& su = surfaces[id];
+    Target& t = targets[id];
+    if (!su.exists) {
+      drop_target(id);
+      return;
+    }
+    int w = pixels(su.width * scale), h = pixels(su.height * scale);
+    if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
+    if (t.drawing) return;  // an image drawn into itself shows what it had
+    if (!t.tex || t.w != w || t.h != h) {
+      if (t.tex) SDL_DestroyTexture(t.tex);
+      t.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      t.w = w;
+      t.h = h;
+      if (!t.tex) return;
+      // Drawing into a cleared target leaves premultiplied colour; compose it as such where
+      // the backend can (the software renderer cannot and falls back to plain blending).
+      t.premultiplied = SDL_SetTextureBlendMode(t.tex, premultiplied) == 0;
+      if (!t.premultiplied) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    }
+    t.drawing = true;
+    for (const DrawCmd& c : su.content)
+      if (c.op == DrawOp::surface && canvas.surface_exists(c.surface) && c.surface != id)
+        update_target(canvas, c.surface);
+    SDL_SetRenderTarget(sdl, t.tex);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+    SDL_RenderClear(sdl);
+    Mapping inside{scale, 0, 0, 0, 0};
+    for (const DrawCmd& c : su.content) draw_cmd(canvas, c, inside);
+    t.version = su.version;
+    t.drawing = false;
+  }
+
+  void draw_surface(const Canvas& canvas, const DrawCmd& c, const Mapping& m) {
+    if (!canvas.surface_exists(c.surface) || c.surface >= static_cast<int>(targets.size())) return;
+    const Surface& su = canvas.surfaces()[c.surface];
+    const Target& t = targets[c.surface];
+    if (!t.tex) return;
+    Span sx, sy;
+    if (!clip_span(c.left, c.width, su.width, t.w, sx) ||
+        !clip_span(c.top, c.height, su.height, t.h, sy))
+      return;
+    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
+    SDL_FRect dst{m.px(c.x + sx.u0 - c.left), m.py(c.y + sy.u0 - c.top),
+                  static_cast<float>((sx.u1 - sx.u0) * m.s),
+                  static_cast<float>((sy.u1 - sy.u0) * m.s)};
+    Uint8 a = byte(c.alpha), fade = t.premultiplied ? a : 255;
+    SDL_SetTextureColorMod(t.tex, fade, fade, fade);
+    SDL_SetTextureAlphaMod(t.tex, a);
+    copy(t.tex, &src, dst);
+  }
+
+  void draw_cmd(const Canvas& canvas, const DrawCmd& c, const Mapping& m) {
+    switch (c.op) {
+      case DrawOp::sprite:
+        draw_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, c.angle, c.color, c.alpha,
+                    false, m);
+        break;
+      case DrawOp::sprite_part: draw_sprite_part(c, m); break;
+      case DrawOp::text: draw_text(c, m); break;
+      case DrawOp::rect: draw_rect(c, m); break;
+      case DrawOp::surface: draw_surface(canvas, c, m); break;
+      case DrawOp::particles: draw_particles(c, m); break;
+    }
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl, TextMetrics& text, SpriteRasters& rasters)
+    : state_(std::make_unique<State>(sdl, text, rasters)) {
+  state_->premultiplied = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+Renderer::~Renderer() = default;
+
+Placement Renderer::placement() const { return state_->placement; }
+
+Placement place_view(const View& view, int width, int height) {
+  Placement p;
+  if (width <= 0 || height <= 0 || view.width <= 0 || view.height <= 0) return p;
+  p.scale = height / view.height;
+  if (view.width * p.scale > width) p.scale = width / view.width;
+  p.x = (width - view.width * p.scale) / 2;
+  p.y = (height - view.height * p.scale) / 2;
+  return p;
+}
+
+void Renderer::reset(Canvas& canvas, bool device_lost) {
+  state_->drop_targets();
+  if (device_lost) state_->drop_sprites_and_text();
+  canvas.lose_surfaces();
+}
+
+void Renderer::draw(const Canvas& canvas, const View& view) {
+  State& st = *state_;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(st.sdl, &out_w, &out_h);
+  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return;
+  st.placement = place_view(view, out_w, out_h);
+  double s = st.placement.scale;
+  if (s != st.scale) {
+    // Rasters and fonts are made for one scale; the off-screen images notice by their size.
+    st.drop_sprites_and_text();
+    st.scale = s;
+  }
+
+  for (int i = 0; i < static_cast<int>(canvas.surfaces().size()); ++i) st.update_target(canvas, i);
+  for (size_t i = canvas.surfaces().size(); i < st.targets.size(); ++i) st.drop_target(i);
+
+  SDL_SetRenderTarget(st.sdl, nullptr);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  Mapping m{s, st.placement.x, st.placement.y, view.left, view.top};
+  SDL_Rect clip{static_cast<int>(std::lround(m.ox)), static_cast<int>(std::lround(m.oy)),
+                static_cast<int>(std::lround(view.width * s)),
+                static_cast<int>(std::lround(view.height * s))};
+  // Clearing costs a pass over the output; it is not needed when the view fills the output
+  // (no bars) and the first picture paints all of it.
+  const std::vector<DrawCmd>& cmds = canvas.frame();
+  auto first =
+      std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd& c) { return c.target < 0; });
+  bool bars = clip.x > 0 || clip.y > 0 || clip.w < out_w || clip.h < out_h;
+  if (bars || first == cmds.end() || !st.paints_over(*first, m, clip)) {
+    SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(st.sdl);
+  }
+  SDL_RenderSetClipRect(st.sdl, &clip);
+  for (const DrawCmd& c : cmds)
+    if (c.target < 0) st.draw_cmd(canvas, c, m);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  st.tidy();
+  ++st.frame;
+}
+
+void prepare_gl() {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // llvmpipe takes at most 32 threads.
+  const std::string threads = std::to_string(std::clamp(2 * SDL_GetCPUCount(), 1, 32));
+  setenv("LP_NUM_THREADS", threads.c_str(), 0);
+}
+
+bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
+                             TextMetrics& text, Image& out, std::string& error,
+                             const std::string& asset_dir) {
+  bool started = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Without a display SDL's offscreen driver still makes OpenGL contexts (through EGL).
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (failed != 0) {
+      error = std::string("no video: ") + SDL_GetError();
+      return false;
+    }
+    started = true;
+  }
+  prepare_gl();
+  SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
+                                                                  SDL_RENDERER_TARGETTEXTURE)
+                             : nullptr;
+  bool ok = sdl != nullptr;
+  if (!ok) {
+    error = std::string("no accelerated renderer: ") + SDL_GetError();
+  } else {
+    SpriteRasters rasters(asset_dir, "");
+    Renderer renderer(sdl, text, rasters);
+    renderer.draw(canvas, view);
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<size_t>(width) * height, 0);
+    ok = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+                              width * 4) == 0;
+    if (!ok) error = std::string("cannot read the pixels: ") + SDL_GetError();
+  }
+  if (sdl) SDL_DestroyRenderer(sdl);
+  if (window) SDL_DestroyWindow(window);
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
+                       TextMetrics& text, const std::string& png_file, std::string& error,
+                       const std::string& asset_dir, const std::string& cache_dir) {
+  if (width <= 0 || height <= 0) {
+    error = "bad screenshot size";
+    return false;
+  }
+  // Rasters outlive one screenshot, so a series of them rasterizes each picture once.
+  // With a disk cache they are read back from it instead of being kept in memory a second time
+  // next to a window's textures.
+  static std::unique_ptr<SpriteRasters> shared;
+  if (!shared || shared->asset_dir() != asset_dir || shared->cache_dir() != cache_dir)
+    shared = std::make_unique<SpriteRasters>(asset_dir, cache_dir, cache_dir.empty());
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) {
+    error = std::string("cannot make the screenshot image: ") + SDL_GetError();
+    return false;
+  }
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  if (!sdl) {
+    error = std::string("cannot start the software renderer: ") + SDL_GetError();
+    SDL_FreeSurface(surface);
+    return false;
+  }
+  {
+    Renderer renderer(sdl, text, *shared);
+    renderer.draw(canvas, view);
+    SDL_RenderFlush(sdl);
+  }
+  SDL_DestroyRenderer(sdl);
+  bool ok = IMG_SavePNG(surface, png_file.c_str()) == 0;
+  if (!ok) error = "cannot write " + png_file + ": " + IMG_GetError();
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace pr

@@ -1,0 +1,87 @@
+#pragma once
+// Turns a frame's recorded draw calls into pixels with SDL2's renderer.
+#include <memory>
+#include <string>
+
+#include "engine/canvas.h"
+#include "platform/sdl/sprite_cache.h"
+#include "engine/text_metrics.h"
+#include "engine/world.h"
+
+struct SDL_Renderer;
+
+namespace pr {
+
+// Where the view lands in an output of some pixel size: scale pixels per scene unit,
+// its top-left corner at (x, y), black bars around it when the aspects differ.
+struct Placement {
+  double scale = 1, x = 0, y = 0;
+};
+// The view scaled to fill the output's height, or its width when the output is narrower
+// than the view, and centred. A window loop maps a pointer at pixel (px, py) to the scene
+// point (view.left + (px - x) / scale, view.top + (py - y) / scale).
+Placement place_view(const View& view, int width, int height);
+
+// Draws a canvas's frames through one SDL renderer. Keeps what is costly to
+// make between frames: sprite textures, rasterized text and the off-screen
+// images, which are redrawn only when their recorded content changes. Except on
+// SDL's software renderer, a sprite is drawn as the rectangles that hold its
+// visible pixels, so that its empty parts cost nothing, and a frame's particles
+// are one draw from a sheet of their pictures.
+//
+// A window loop makes one, with the rasters it shares for the game's life (the
+// textures hold the pixels, so the rasters need not stay in memory):
+//   prepare_gl();  // before the window is made
+//   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites", false);
+//   Renderer renderer(sdl_renderer, text_metrics, rasters);
+//   each frame: world.run_frame(); renderer.draw(platform.canvas, world.view);
+//               SDL_RenderPresent(sdl_renderer);
+//   on SDL_RENDER_TARGETS_RESET: renderer.reset(platform.canvas, false);
+//   on SDL_RENDER_DEVICE_RESET:  renderer.reset(platform.canvas, true);
+class Renderer {
+ public:
+  Renderer(SDL_Renderer* sdl, TextMetrics& text, SpriteRasters& rasters);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the renderer's output and draws the screen's calls of the canvas's last
+  // frame, the view placed as place_view says for the output's size. Does not present.
+  void draw(const Canvas& canvas, const View& view);
+  // The device lost its render targets (or, when device_lost, every texture): drops
+  // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
+  void reset(Canvas& canvas, bool device_lost);
+  // Where the view landed in the last frame drawn.
+  Placement placement() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Sets OpenGL up as the 2D renderer draws fastest. Contexts come without depth or stencil
+// buffers, which it does not use: without them Mesa's software OpenGL draws screen-aligned
+// rectangles as rectangles rather than as pairs of triangles. That software OpenGL (llvmpipe)
+// starts one drawing thread per core; twice as many fill a frame sooner (measured: the median
+// frame while tapping fast falls by a fifth), so that is asked for unless LP_NUM_THREADS is set
+// already. Call before the window is made.
+void prepare_gl();
+
+// Draws the screen's draw calls of the last frame as a window does, with the renderer SDL picks
+// for a hidden window (OpenGL where there is one), and reads the pixels back into out. Without
+// a display SDL's offscreen driver is used. False with a reason when there is no such renderer.
+bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
+                             TextMetrics& text, Image& out, std::string& error,
+                             const std::string& asset_dir = default_asset_dir());
+
+// Renders the screen's draw calls of the last frame (and the off-screen images
+// they use) to a PNG of width x height pixels with SDL's software renderer,
+// without a display or a window. False with a reason on failure. Pictures come
+// from asset_dir; rasters are cached in cache_dir when it is not empty and kept
+// in memory between calls.
+bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
+                       TextMetrics& text, const std::string& png_file, std::string& error,
+                       const std::string& asset_dir = default_asset_dir(),
+                       const std::string& cache_dir = "");
+
+}  // namespace pr

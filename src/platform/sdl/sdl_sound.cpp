@@ -1,0 +1,218 @@
+#include "platform/sdl/sdl_sound.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/sound_synth.h"
+
+namespace pr {
+
+namespace {
+
+// Handles carry the voice index in their low bits and the voice's generation above them,
+// kept small enough that a handle is never negative.
+constexpr int kIndexBits = 5;
+static_assert((1 << kIndexBits) == Mixer::kVoiceCount);
+constexpr uint32_t kGenerationMask = 0x3FFFFFF;
+
+// A pitch of zero would hold a voice forever; the game asks for 0.65 to 1.5.
+constexpr double kMinPitch = 1.0 / 64;
+constexpr double kMaxPitch = 16;
+
+// Full scale of the stored 16-bit samples: 0.5 is stored exactly as 16384.
+constexpr float kSampleScale = 32768;
+
+}  // namespace
+
+Mixer::Mixer(Source source) : source_(std::move(source)) {}
+
+Mixer::Mixer() : Mixer(synthesize) {}
+
+void Mixer::load(SoundId sound) {
+  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
+  std::vector<float> samples = source_(sound);
+  std::vector<int16_t>& cue = cues_[sound];
+  cue.resize(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    cue[i] = static_cast<int16_t>(
+        std::clamp(std::lround(samples[i] * kSampleScale), -32768L, 32767L));
+}
+
+int Mixer::play(SoundId sound, int priority, bool loop) {
+  if (sound < 0 || sound >= kSoundCount) return -1;
+  load(sound);
+  if (cues_[sound].empty()) return -1;
+  Voice* chosen = nullptr;
+  for (Voice& v : voices_) {
+    if (!v.active) {
+      chosen = &v;
+      break;
+    }
+    if (!chosen || v.priority < chosen->priority ||
+        (v.priority == chosen->priority && v.order < chosen->order))
+      chosen = &v;
+  }
+  if (chosen->active && chosen->priority > priority) return -1;
+  uint32_t generation = (chosen->generation + 1) & kGenerationMask;
+  *chosen = Voice{.active = true,
+                  .sound = sound,
+                  .priority = priority,
+                  .loop = loop,
+                  .order = ++starts_,
+                  .generation = generation};
+  int index = static_cast<int>(chosen - voices_.data());
+  return static_cast<int>(generation << kIndexBits) | index;
+}
+
+Mixer::Voice* Mixer::voice_of(int handle) {
+  if (handle < 0) return nullptr;
+  Voice& v = voices_[handle & (kVoiceCount - 1)];
+  bool same = v.generation == static_cast<uint32_t>(handle) >> kIndexBits;
+  return v.active && same ? &v : nullptr;
+}
+
+bool Mixer::is_playing(SoundId sound) const {
+  return std::any_of(voices_.begin(), voices_.end(),
+                     [&](const Voice& v) { return v.active && v.sound == sound; });
+}
+
+void Mixer::set_pitch(int voice, double pitch) {
+  if (Voice* v = voice_of(voice); v && std::isfinite(pitch))
+    v->pitch = std::clamp(pitch, kMinPitch, kMaxPitch);
+}
+
+void Mixer::set_gain(int voice, double gain) {
+  if (Voice* v = voice_of(voice); v && std::isfinite(gain)) v->gain = std::max(0.0, gain);
+}
+
+void Mixer::stop_all() {
+  for (Voice& v : voices_) v.active = false;
+}
+
+void Mixer::set_master_gain(double gain) {
+  if (std::isfinite(gain)) master_gain_ = std::max(0.0, gain);
+}
+
+int Mixer::voices_playing() const {
+  return static_cast<int>(
+      std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
+}
+
+void Mixer::mix(float* out, int frames, int channels) {
+  std::fill(out, out + static_cast<size_t>(frames) * channels, 0.0f);
+  // Sum into the first channel of each frame, then clamp and copy to the others.
+  for (Voice& v : voices_) {
+    if (!v.active) continue;
+    const std::vector<int16_t>& s = cues_[v.sound];
+    const double length = static_cast<double>(s.size());
+    const float gain = static_cast<float>(v.gain * master_gain_) / kSampleScale;
+    for (int f = 0; f < frames; ++f) {
+      size_t i = static_cast<size_t>(v.position);
+      float frac = static_cast<float>(v.position - static_cast<double>(i));
+      float a = s[i];
+      float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0);
+      out[static_cast<size_t>(f) * channels] += gain * (a + (b - a) * frac);
+      v.position += v.pitch;
+      if (v.position >= length) {
+        if (!v.loop) {
+          v.active = false;
+          break;
+        }
+        v.position = std::fmod(v.position, length);
+      }
+    }
+  }
+  for (int f = 0; f < frames; ++f) {
+    float* frame = out + static_cast<size_t>(f) * channels;
+    float x = std::clamp(frame[0], -1.0f, 1.0f);
+    for (int c = 0; c < channels; ++c) frame[c] = x;
+  }
+}
+
+namespace {
+
+// Holds the audio device lock for a scope, so the callback never sees a half-changed voice.
+class DeviceLock {
+ public:
+  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+  ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+}  // namespace
+
+SdlSound::SdlSound() {
+  subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!subsystem_) return;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &SdlSound::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware wants.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) return;
+  channels_ = have.channels;
+  // Everything is synthesized now, while the game starts, not on the frame that first needs it.
+  for (SoundId id = 0; id < kSoundCount; ++id) mixer_.load(id);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSound::~SdlSound() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSound::callback(void* self, uint8_t* stream, int bytes) {
+  auto* sound = static_cast<SdlSound*>(self);
+  int frames = bytes / static_cast<int>(sizeof(float) * sound->channels_);
+  sound->mixer_.mix(reinterpret_cast<float*>(stream), frames, sound->channels_);
+}
+
+int SdlSound::play(SoundId sound, int priority, bool loop) {
+  if (device_ == 0) return -1;
+  mixer_.load(sound);  // outside the lock: synthesis may take a while
+  DeviceLock lock(device_);
+  return mixer_.play(sound, priority, loop);
+}
+
+bool SdlSound::is_playing(SoundId sound) const {
+  if (device_ == 0) return false;
+  DeviceLock lock(device_);
+  return mixer_.is_playing(sound);
+}
+
+void SdlSound::set_pitch(int voice, double pitch) {
+  if (device_ == 0) return;
+  DeviceLock lock(device_);
+  mixer_.set_pitch(voice, pitch);
+}
+
+void SdlSound::set_gain(int voice, double gain) {
+  if (device_ == 0) return;
+  DeviceLock lock(device_);
+  mixer_.set_gain(voice, gain);
+}
+
+void SdlSound::stop_all() {
+  if (device_ == 0) return;
+  DeviceLock lock(device_);
+  mixer_.stop_all();
+}
+
+void SdlSound::set_master_gain(double gain) {
+  if (device_ == 0) return;
+  DeviceLock lock(device_);
+  mixer_.set_master_gain(gain);
+}
+
+}  // namespace pr

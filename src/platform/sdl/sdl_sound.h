@@ -1,0 +1,94 @@
+#pragma once
+// Desktop sound: a small software mixer behind SDL's audio device.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/services.h"
+
+namespace pr {
+
+// The mixing core: a fixed set of voices reading cue samples at their own pitch and gain. It
+// knows nothing of the device, so it is driven by hand in tests; SdlSound calls it from the
+// audio callback and guards it with the device lock.
+class Mixer {
+ public:
+  static constexpr int kVoiceCount = 32;
+  // Supplies the mono samples of a cue at kSampleRate (the synthesizer, or a test's stand-in).
+  using Source = std::function<std::vector<float>(SoundId)>;
+
+  explicit Mixer(Source source);
+  Mixer();  // cues from the synthesizer
+
+  // Makes a cue's samples ready. play() does it too; the owner of an audio thread calls it
+  // first, outside the lock, so that synthesis never stalls the callback.
+  void load(SoundId sound);
+  // Starts a cue on a free voice, or on the voice of lowest priority (the oldest among equals)
+  // when that priority is not above this one. Returns a voice handle, or -1 when nothing plays.
+  int play(SoundId sound, int priority, bool loop);
+  bool is_playing(SoundId sound) const;
+  // The setters ignore handles of voices that have ended or been taken by another sound.
+  void set_pitch(int voice, double pitch);
+  void set_gain(int voice, double gain);
+  void stop_all();
+  void set_master_gain(double gain);
+  int voices_playing() const;
+
+  // Writes `frames` frames of `channels` interleaved samples (every channel the same), the sum
+  // of all voices clamped to [-1, 1], and advances the voices.
+  void mix(float* out, int frames, int channels = 1);
+
+ private:
+  // One playing cue.
+  struct Voice {
+    bool active = false;
+    SoundId sound = -1;
+    double position = 0;  // in source samples
+    double pitch = 1;
+    double gain = 1;
+    int priority = 0;
+    bool loop = false;
+    uint64_t order = 0;       // when it started, to find the oldest
+    uint32_t generation = 0;  // bumped on every start so old handles stop matching
+  };
+
+  Voice* voice_of(int handle);
+
+  Source source_;
+  // 16-bit samples: half the memory of the synthesizer's floats (the music alone is 32 s) and
+  // still finer than anything a speaker plays back.
+  std::array<std::vector<int16_t>, kSoundCount> cues_;
+  std::array<Voice, kVoiceCount> voices_;
+  uint64_t starts_ = 0;
+  double master_gain_ = 1;
+};
+
+// The Sound service on SDL's default audio device. Without a device (no sound hardware, audio
+// subsystem unavailable) it stays silent: play() returns -1 and available() is false.
+class SdlSound final : public Sound {
+ public:
+  SdlSound();
+  ~SdlSound() override;
+  SdlSound(const SdlSound&) = delete;
+  SdlSound& operator=(const SdlSound&) = delete;
+
+  bool available() const { return device_ != 0; }
+  int play(SoundId sound, int priority, bool loop) override;
+  bool is_playing(SoundId sound) const override;
+  void set_pitch(int voice, double pitch) override;
+  void set_gain(int voice, double gain) override;
+  void stop_all() override;
+  void set_master_gain(double gain);
+
+ private:
+  static void callback(void* self, uint8_t* stream, int bytes);
+
+  Mixer mixer_;
+  uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when no device is open
+  int channels_ = 2;
+  bool subsystem_ = false;  // whether we hold a reference on SDL's audio subsystem
+};
+
+}  // namespace pr
