@@ -345,8 +345,8 @@ bool read_script_file(const std::filesystem::path& file, std::string& text, std:
     error = "cannot read the script " + file.string() + ": " + reason;
     return false;
   };
-  // The kind is checked before opening: opening a pipe waits for its writer, and a device
-  // may never end.
+  // The kind is checked before opening: opening a device can do things of its own, and
+  // reading one may never end.
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return refuse(std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return refuse("it is a directory");
