@@ -300,7 +300,9 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
     });
     if (ok) found = i;
   }
-  std::string what = "\"" + std::string(kind) + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) about "..." + std::string here.
+  std::string what = "\"";
+  what.append(kind).append("\"");
   if (!fields.empty()) what += " with those fields";
   if (found == all.size()) {
     error = "no live entity of kind " + what + " that takes taps";
