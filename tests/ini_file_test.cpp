@@ -854,16 +854,17 @@ TEST(HostileDataDir, DamagedOrUnusualSavesKeepEveryValidValue) {
     std::string save;
     double shop_cost_1;  // as loaded: 77 from the file, 10 from the defaults
     bool damaged;        // whether Save.sav.bad must hold the original
+    bool linked;         // Save.sav is a link to the file in another folder
   };
   const Case cases[] = {
       {"CR line ends", "[obj_controller]\rore_count_clicks=5\r[obj_shop_cost]\rshop_cost[1]=77\r",
-       77, false},
+       77, false, false},
       {"damaged header",
        "[obj_controller]\nore_count_clicks=5\n[obj_shop_cost\xFF]\nshop_cost[1]=77\n"
        "ore_count_clicks=999\n",
-       10, true},
+       10, true, false},
       {"linked save", "[obj_controller]\nore_count_clicks=5\n[obj_shop_cost]\nshop_cost[1]=77\n",
-       77, false},
+       77, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -871,7 +872,7 @@ TEST(HostileDataDir, DamagedOrUnusualSavesKeepEveryValidValue) {
     const fs::path data = tmp.path() / "data";
     fs::create_directories(data);
     fs::path file = data / "Save.sav";
-    if (std::string(c.name) == "linked save") {
+    if (c.linked) {
       fs::create_directories(tmp.path() / "synced");
       file = tmp.path() / "synced" / "Save.sav";
       fs::create_symlink(file, data / "Save.sav");
@@ -895,7 +896,7 @@ TEST(HostileDataDir, DamagedOrUnusualSavesKeepEveryValidValue) {
     } else {
       EXPECT_FALSE(fs::exists(data / "Save.sav.bad"));
     }
-    if (file != data / "Save.sav") EXPECT_TRUE(fs::is_symlink(data / "Save.sav"));
+    EXPECT_EQ(fs::is_symlink(data / "Save.sav"), c.linked);
   }
 }
 
