@@ -162,9 +162,10 @@ class DesktopHost final : public ScriptHost {
     game_->frame(true);
     int64_t t1 = ticks();
     bool shown = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
-    if (shown) renderer_.draw(platform_->canvas, w.view);
+    // A frame that draws what the window shows already is not presented again.
+    bool changed = shown && renderer_.draw(platform_->canvas, w.view);
     int64_t t2 = ticks();
-    if (shown) SDL_RenderPresent(sdl_);
+    if (changed) SDL_RenderPresent(sdl_);
     int64_t t3 = ticks();
 
     meter_.frame_done(t3);
@@ -255,6 +256,9 @@ class DesktopHost final : public ScriptHost {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             e.window.event == SDL_WINDOWEVENT_MINIMIZED)
           in.paused = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          renderer_.window_exposed();
         break;
       case SDL_RENDER_TARGETS_RESET:
         renderer_.reset(platform_->canvas, false);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/particles.h"
+#include "platform/sdl/damage.h"
 
 namespace pr {
 
@@ -46,6 +47,11 @@ constexpr int kCoverCell = 32;
 // A picture whose solid cells hold at least this many pixels draws them without blending, which
 // a software OpenGL does several times faster; below it the extra draw costs more than it saves.
 constexpr int kSolidPixels = 128 * 128;
+// A frame that changes more than this share of the view is drawn whole: drawing each of its
+// parts and the draws under them would cost more.
+constexpr double kWholeFrameShare = 0.5;
+// At most this many separate rectangles of a frame are redrawn; more are merged.
+constexpr int kMaxDamageRects = 8;
 
 // Scene units to output pixels: the view's top-left corner lands at (ox, oy).
 struct Mapping {
@@ -207,6 +213,7 @@ struct Renderer::State {
     // SDL's software renderer samples triangles without filtering: it gets whole copies.
     if (SDL_GetRendererInfo(sdl, &info) == 0 && info.name)
       pieces = std::strcmp(info.name, "software") != 0;
+    if (pieces && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) drawing = Drawing::kept_parts;
   }
 
   SDL_Renderer* sdl;
@@ -237,32 +244,82 @@ struct Renderer::State {
   SDL_Texture* sheet = nullptr;
   int sheet_w = 0, sheet_h = 0;
 
+  // What the window shows is kept: the draws of the last frame shown, and (when that frame was
+  // drawn into it) an image of the window's picture. A frame is compared with the last one as
+  // the draws SDL receives, and only the rectangles where they differ are drawn again.
+  Drawing drawing = Drawing::direct;
+  FrameRecord* recording = nullptr;  // while set, draws are recorded instead of sent
+  FrameRecord last, now;
+  bool last_valid = false;          // `last` is what the window shows
+  SDL_Texture* screen = nullptr;    // the window's picture, output-sized
+  int screen_w = 0, screen_h = 0;
+  bool screen_valid = false;        // it holds the last frame shown
+  bool exposed = false;             // the window must be shown again
+  Renderer::Shown shown = Renderer::Shown::whole;  // by the last draw
+  // A number per texture that changes whenever its pixels may have: a texture destroyed and
+  // another made at its address, or an off-screen image redrawn, gets a new one.
+  std::unordered_map<SDL_Texture*, uint64_t> serials;
+  uint64_t next_serial = 0;
+  std::vector<SDL_Texture*> retired;  // destroyed once the frame being recorded is drawn
+
   ~State() {
     drop_sprites_and_text();
     drop_targets();
+    drop_screen();
+    free_retired();
+  }
+
+  uint64_t serial_of(SDL_Texture* tex) {
+    auto [it, added] = serials.try_emplace(tex, 0);
+    if (added) it->second = ++next_serial;
+    return it->second;
+  }
+
+  // Textures a frame's recorded draws still use are destroyed once it is drawn.
+  void destroy(SDL_Texture* tex) {
+    serials.erase(tex);
+    if (recording) retired.push_back(tex);
+    else SDL_DestroyTexture(tex);
+  }
+
+  void free_retired() {
+    for (SDL_Texture* t : retired) SDL_DestroyTexture(t);
+    retired.clear();
+  }
+
+  // Shows the recorded frame: nothing when it draws what the window shows, else the rectangles
+  // where it differs (into the kept picture, then copied to the window), or all of it. Whether
+  // the window needs presenting.
+  bool show(int out_w, int out_h);
+
+  void drop_screen() {
+    if (screen) destroy(screen);
+    screen = nullptr;
+    screen_valid = false;
+    last_valid = false;
   }
 
   void drop_sprites_and_text() {
     for (auto& [key, t] : sprites)
-      if (t.tex) SDL_DestroyTexture(t.tex);
+      if (t.tex) destroy(t.tex);
     sprites.clear();
     for (auto& [key, block] : texts)
       for (auto& l : block.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
+        if (l.tex) destroy(l.tex);
     texts.clear();
     for (auto& f : fonts) {
       if (f) TTF_CloseFont(f);
       f = nullptr;
     }
-    if (point) SDL_DestroyTexture(point);
+    if (point) destroy(point);
     point = nullptr;
-    if (sheet) SDL_DestroyTexture(sheet);
+    if (sheet) destroy(sheet);
     sheet = nullptr;
     sheet_pictures.clear();
   }
 
   void drop_target(size_t i) {
-    if (targets[i].tex) SDL_DestroyTexture(targets[i].tex);
+    if (targets[i].tex) destroy(targets[i].tex);
     targets[i] = Target{};
   }
 
@@ -432,9 +489,51 @@ struct Renderer::State {
   }
 
   void send_geometry(SDL_Texture* tex) {
-    if (!vertices.empty())
-      SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
-                         indices.data(), static_cast<int>(indices.size()));
+    if (vertices.empty()) return;
+    if (recording) {
+      recording->add(texture_draw(tex, DrawRecord::Kind::geometry), vertices.data(),
+                     static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+      return;
+    }
+    SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+  }
+
+  // A draw of the texture as it is set up now: colour and alpha mods, blending, sampling.
+  DrawRecord texture_draw(SDL_Texture* tex, DrawRecord::Kind kind) {
+    DrawRecord d;
+    d.kind = kind;
+    d.tex = tex;
+    d.texture = serial_of(tex);
+    SDL_GetTextureColorMod(tex, &d.color.r, &d.color.g, &d.color.b);
+    SDL_GetTextureAlphaMod(tex, &d.color.a);
+    SDL_GetTextureBlendMode(tex, &d.blend);
+    SDL_GetTextureScaleMode(tex, &d.scale);
+    return d;
+  }
+
+  // Sends a recorded draw to SDL as it was first meant to be sent.
+  void replay(const FrameRecord& f, const DrawRecord& d) {
+    if (d.kind == DrawRecord::Kind::fill) {
+      SDL_SetRenderDrawBlendMode(sdl, d.blend);
+      SDL_SetRenderDrawColor(sdl, d.color.r, d.color.g, d.color.b, d.color.a);
+      SDL_RenderFillRectF(sdl, &d.dst);
+      return;
+    }
+    SDL_SetTextureColorMod(d.tex, d.color.r, d.color.g, d.color.b);
+    SDL_SetTextureAlphaMod(d.tex, d.color.a);
+    SDL_SetTextureBlendMode(d.tex, d.blend);
+    set_scale_mode(d.tex, d.scale);
+    if (d.kind == DrawRecord::Kind::geometry) {
+      SDL_RenderGeometry(sdl, d.tex, &f.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                         &f.indices[d.first_index], static_cast<int>(d.indices));
+    } else if (d.angle == 0 && d.flip == SDL_FLIP_NONE) {
+      SDL_RenderCopyF(sdl, d.tex, d.has_src ? &d.src : nullptr, &d.dst);
+    } else {
+      SDL_RenderCopyExF(sdl, d.tex, d.has_src ? &d.src : nullptr, &d.dst, d.angle, &d.center,
+                        static_cast<SDL_RendererFlip>(d.flip));
+    }
   }
 
   // SDL's software renderer cuts a rectangle's corner and its size to whole pixels each on its
@@ -457,11 +556,22 @@ struct Renderer::State {
   void copy(SDL_Texture* tex, const SDL_Rect* src, SDL_FRect dst, double angle = 0,
             SDL_FPoint center = {}, bool flip_x = false, bool flip_y = false) {
     dst = whole(dst, &center);
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    if (recording) {
+      DrawRecord d = texture_draw(tex, DrawRecord::Kind::copy);
+      d.has_src = src != nullptr;
+      if (src) d.src = *src;
+      d.dst = dst;
+      d.angle = angle;
+      d.center = center;
+      d.flip = flip;
+      recording->add(d);
+      return;
+    }
     if (angle == 0 && !flip_x && !flip_y) {
       SDL_RenderCopyF(sdl, tex, src, &dst);
       return;
     }
-    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(sdl, tex, src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
   }
 
@@ -592,7 +702,7 @@ struct Renderer::State {
         continue;
       }
       for (auto& l : it->second.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
+        if (l.tex) destroy(l.tex);
       it = texts.erase(it);
       made_textures = true;
     }
@@ -606,10 +716,20 @@ struct Renderer::State {
     double t = std::min(c.y, c.y2), b = std::max(c.y, c.y2);
     SDL_FRect rect{m.px(l), m.py(t), static_cast<float>((r - l) * m.s),
                    static_cast<float>((b - t) * m.s)};
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl, color_red(c.color), color_green(c.color), color_blue(c.color),
-                           byte(c.alpha));
     rect = whole(rect);
+    SDL_Color look{static_cast<Uint8>(color_red(c.color)), static_cast<Uint8>(color_green(c.color)),
+                   static_cast<Uint8>(color_blue(c.color)), byte(c.alpha)};
+    if (recording) {
+      DrawRecord d;
+      d.kind = DrawRecord::Kind::fill;
+      d.blend = SDL_BLENDMODE_BLEND;
+      d.color = look;
+      d.dst = rect;
+      recording->add(d);
+      return;
+    }
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl, look.r, look.g, look.b, look.a);
     SDL_RenderFillRectF(sdl, &rect);
   }
 
@@ -639,10 +759,10 @@ struct Renderer::State {
           img.pixels[static_cast<size_t>(y) * sheet_w + x] =
               pic.pixels.at(std::clamp(x - pic.at.x, 0, pic.at.w - 1),
                             std::clamp(y - pic.at.y, 0, pic.at.h - 1));
-    if (sheet) SDL_DestroyTexture(sheet);
+    if (sheet) destroy(sheet);
     sheet = upload(sdl, img);
     if (sheet && SDL_SetTextureBlendMode(sheet, premultiplied) != 0) {
-      SDL_DestroyTexture(sheet);
+      destroy(sheet);
       sheet = nullptr;
     }
     if (sheet) SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
@@ -735,7 +855,7 @@ struct Renderer::State {
     if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
     if (t.drawing) return;  // an image drawn into itself shows what it had
     if (!t.tex || t.w != w || t.h != h) {
-      if (t.tex) SDL_DestroyTexture(t.tex);
+      if (t.tex) destroy(t.tex);
       t.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       t.w = w;
       t.h = h;
@@ -755,6 +875,7 @@ struct Renderer::State {
     SDL_RenderClear(sdl);
     Mapping inside{scale, 0, 0, 0, 0};
     for (const DrawCmd& c : su.content) draw_cmd(canvas, c, inside);
+    serials.erase(t.tex);  // its pixels changed
     t.version = su.version;
     t.drawing = false;
   }
@@ -815,16 +936,17 @@ Placement place_view(const View& view, int width, int height) {
 }
 
 void Renderer::reset(Canvas& canvas, bool device_lost) {
+  state_->drop_screen();
   state_->drop_targets();
   if (device_lost) state_->drop_sprites_and_text();
   canvas.lose_surfaces();
 }
 
-void Renderer::draw(const Canvas& canvas, const View& view) {
+bool Renderer::draw(const Canvas& canvas, const View& view) {
   State& st = *state_;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(st.sdl, &out_w, &out_h);
-  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return;
+  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return false;
   st.placement = place_view(view, out_w, out_h);
   double s = st.placement.scale;
   if (s != st.scale) {
@@ -848,16 +970,91 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
   auto first =
       std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd& c) { return c.target < 0; });
   bool bars = clip.x > 0 || clip.y > 0 || clip.w < out_w || clip.h < out_h;
-  if (bars || first == cmds.end() || !st.paints_over(*first, m, clip)) {
-    SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
-    SDL_RenderClear(st.sdl);
+  bool clear = bars || first == cmds.end() || !st.paints_over(*first, m, clip);
+
+  if (st.drawing == Drawing::direct) {
+    if (clear) {
+      SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
+      SDL_RenderClear(st.sdl);
+    }
+    SDL_RenderSetClipRect(st.sdl, &clip);
+    for (const DrawCmd& c : cmds)
+      if (c.target < 0) st.draw_cmd(canvas, c, m);
+    SDL_RenderSetClipRect(st.sdl, nullptr);
+    st.tidy();
+    ++st.frame;
+    st.shown = Shown::whole;
+    return true;
   }
-  SDL_RenderSetClipRect(st.sdl, &clip);
+
+  st.now.clear();
+  st.now.clip = clip;
+  st.recording = &st.now;
   for (const DrawCmd& c : cmds)
     if (c.target < 0) st.draw_cmd(canvas, c, m);
-  SDL_RenderSetClipRect(st.sdl, nullptr);
+  st.recording = nullptr;
+  st.shown = Shown::nothing;
+  bool shown = st.show(out_w, out_h);
+  std::swap(st.last, st.now);
+  st.last_valid = true;
+  st.exposed = false;
+  st.free_retired();
   st.tidy();
   ++st.frame;
+  return shown;
+}
+
+Renderer::Shown Renderer::last_shown() const { return state_->shown; }
+
+void Renderer::window_exposed() { state_->exposed = true; }
+
+void Renderer::set_drawing(Drawing how) {
+  State& st = *state_;
+  st.drawing = how;
+  st.drop_screen();
+}
+
+bool Renderer::State::show(int out_w, int out_h) {
+  const SDL_Rect& clip = now.clip;
+  std::vector<SDL_Rect> rects;
+  if (screen && (screen_w != out_w || screen_h != out_h)) drop_screen();
+  bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
+  if (!whole) {
+    rects = find_damage(last, now, kMaxDamageRects);
+    if (rects.empty() && !exposed) return false;
+    int64_t changed = 0;
+    for (const SDL_Rect& r : rects) changed += area(r);
+    whole = changed > kWholeFrameShare * static_cast<double>(area(clip));
+  }
+  if (!screen) {
+    screen = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out_w,
+                               out_h);
+    if (!screen) return false;
+    screen_w = out_w;
+    screen_h = out_h;
+    SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
+  }
+  if (whole) rects.assign(1, SDL_Rect{0, 0, out_w, out_h});
+  SDL_SetRenderTarget(sdl, screen);
+  for (const SDL_Rect& r : rects) {
+    // The rectangle is cleared and gets every draw that touches it, clipped to it.
+    SDL_RenderSetClipRect(sdl, &r);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &r);
+    SDL_Rect inside{};
+    if (!SDL_IntersectRect(&r, &clip, &inside)) continue;
+    SDL_RenderSetClipRect(sdl, &inside);
+    for (const DrawRecord& d : now.draws)
+      if (SDL_HasIntersection(&d.box, &inside)) replay(now, d);
+  }
+  screen_valid = true;
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  SDL_RenderCopy(sdl, screen, nullptr, nullptr);
+  shown = whole ? Shown::whole : Shown::parts;
+  return true;
 }
 
 void prepare_gl() {

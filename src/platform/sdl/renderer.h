@@ -45,9 +45,24 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the renderer's output and draws the screen's calls of the canvas's last
-  // frame, the view placed as place_view says for the output's size. Does not present.
-  void draw(const Canvas& canvas, const View& view);
+  // Brings the renderer's output to the screen's calls of the canvas's last frame, the view
+  // placed as place_view says for the output's size. Does not present; false when the output
+  // needs no presenting because the frame draws exactly what the window shows already (the
+  // output itself is then left as it was, which for a window's back buffer means undefined).
+  bool draw(const Canvas& canvas, const View& view);
+  // How frames are drawn. kept_parts (the default where the renderer has render targets and is
+  // not SDL's software one): into a kept picture of the window, which is then copied to the
+  // output; a frame is compared with the last one as the draws SDL receives and only the
+  // rectangles where they differ are drawn again, clipped to them; a frame that differs in
+  // most of the view is drawn whole. kept_whole: every frame whole into the kept picture.
+  // direct: every frame whole into the output.
+  enum class Drawing { direct, kept_whole, kept_parts };
+  void set_drawing(Drawing how);
+  // The window's picture was lost or hidden (exposed, restored): the next draw shows it again.
+  void window_exposed();
+  // How the last draw brought the output up to date.
+  enum class Shown { nothing, parts, whole };
+  Shown last_shown() const;
   // The device lost its render targets (or, when device_lost, every texture): drops
   // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
   void reset(Canvas& canvas, bool device_lost);

@@ -1,0 +1,242 @@
+// The window's kept picture: frames compared as the draws SDL receives, only what differs
+// drawn again, and the window showing exactly what a whole redraw of each frame shows.
+#include "platform/sdl/damage.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sprite_cache.h"
+#include "runner/headless_host.h"
+
+namespace pr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A filled rectangle's record at (x, y), w x h, in the colour's red channel.
+DrawRecord fill(float x, float y, float w, float h, Uint8 red = 255, Uint8 alpha = 255) {
+  DrawRecord d;
+  d.kind = DrawRecord::Kind::fill;
+  d.blend = SDL_BLENDMODE_BLEND;
+  d.color = SDL_Color{red, 0, 0, alpha};
+  d.dst = SDL_FRect{x, y, w, h};
+  return d;
+}
+
+FrameRecord frame_of(const std::vector<DrawRecord>& draws) {
+  FrameRecord f;
+  f.clip = SDL_Rect{0, 0, 500, 500};
+  for (const DrawRecord& d : draws) f.add(d);
+  return f;
+}
+
+bool covers(const std::vector<SDL_Rect>& rects, int x, int y) {
+  SDL_Point p{x, y};
+  for (const SDL_Rect& r : rects)
+    if (SDL_PointInRect(&p, &r)) return true;
+  return false;
+}
+
+TEST(Damage, OnlyTheDrawsThatDifferAreDamaged) {
+  DrawRecord back = fill(0, 0, 500, 500, 10), a = fill(10, 10, 20, 20), b = fill(300, 300, 40, 40);
+  FrameRecord before = frame_of({back, a, b});
+  struct Case {
+    const char* what;
+    std::vector<DrawRecord> now;
+    std::vector<std::pair<int, int>> damaged, intact;
+  };
+  const std::vector<Case> cases = {
+      {"the same draws", {back, a, b}, {}, {{20, 20}, {320, 320}, {200, 200}}},
+      {"one draw's alpha", {back, a, fill(300, 300, 40, 40, 255, 254)}, {{320, 320}},
+       {{20, 20}, {200, 200}}},
+      {"a draw moved by a fraction of a pixel", {back, fill(10.25f, 10, 20, 20), b},
+       {{20, 20}}, {{320, 320}}},
+      {"a draw gone", {back, b}, {{20, 20}}, {{320, 320}, {200, 200}}},
+      {"a draw added", {back, a, b, fill(100, 400, 10, 10)}, {{105, 405}},
+       {{20, 20}, {320, 320}}},
+      {"two draws swapped", {back, b, a}, {}, {{200, 200}}},
+      {"the background's colour", {fill(0, 0, 500, 500, 11), a, b}, {{200, 200}, {20, 20}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SDL_Rect> rects = find_damage(before, frame_of(c.now));
+    for (auto [x, y] : c.damaged) EXPECT_TRUE(covers(rects, x, y)) << x << "," << y;
+    for (auto [x, y] : c.intact) EXPECT_FALSE(covers(rects, x, y)) << x << "," << y;
+  }
+  // Swapped draws that do not overlap change no pixel, but their rectangles are redrawn.
+  std::vector<SDL_Rect> swapped = find_damage(before, frame_of({back, b, a}));
+  EXPECT_TRUE(covers(swapped, 20, 20) || covers(swapped, 320, 320));
+}
+
+TEST(Damage, AnotherClipOrTooManyRectanglesGiveFewerLargerOnes) {
+  FrameRecord before = frame_of({fill(0, 0, 10, 10)}), moved = before;
+  moved.clip = SDL_Rect{0, 0, 400, 500};
+  std::vector<SDL_Rect> whole = find_damage(before, moved);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(area(whole[0]), 400 * 500);
+
+  std::vector<SDL_Rect> many;
+  for (int i = 0; i < 20; ++i) many.push_back(SDL_Rect{i * 20, (i * 37) % 400, 5, 5});
+  std::vector<SDL_Rect> merged = merge_rects(many, 4);
+  EXPECT_LE(merged.size(), 4u);
+  for (const SDL_Rect& r : many) EXPECT_TRUE(covers(merged, r.x, r.y) && covers(merged, r.x + 4, r.y + 4));
+  for (size_t i = 0; i < merged.size(); ++i)
+    for (size_t j = i + 1; j < merged.size(); ++j)
+      EXPECT_FALSE(SDL_HasIntersection(&merged[i], &merged[j]));
+}
+
+// A headless game whose every frame is also drawn twice in a hidden window: by a renderer that
+// keeps its picture and redraws what changed, and by one that redraws everything.
+class TwinDrawnHost : public HeadlessHost {
+ public:
+  TwinDrawnHost(HeadlessSettings settings, std::function<void()> each_frame)
+      : HeadlessHost(std::move(settings)), each_frame_(std::move(each_frame)) {}
+  bool run_frames(int n) override {
+    for (int i = 0; i < n; ++i) {
+      if (!HeadlessHost::run_frames(1)) return false;
+      each_frame_();
+    }
+    return true;
+  }
+
+ private:
+  std::function<void()> each_frame_;
+};
+
+TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
+  bool started = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    started = true;
+  }
+  prepare_gl();
+  SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, 540, 960,
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
+                                                                  SDL_RENDERER_TARGETTEXTURE)
+                             : nullptr;
+  if (!sdl) {
+    if (window) SDL_DestroyWindow(window);
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+  }
+  {
+    char dir[] = "/tmp/pebblerage-damage-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    TextMetrics text;
+    SpriteRasters rasters(default_asset_dir(), "");
+    Renderer kept(sdl, text, rasters), whole(sdl, text, rasters), direct(sdl, text, rasters);
+    whole.set_drawing(Renderer::Drawing::kept_whole);
+    direct.set_drawing(Renderer::Drawing::direct);
+    HeadlessSettings settings;
+    settings.data_dir = dir;
+    settings.display_width = 540;
+    settings.display_height = 960;
+    settings.seed = 3;
+
+    Image shown, redrawn, straight;
+    int frame = 0, parts = 0, unchanged = 0, differing_frames = 0;
+    int64_t most_off_straight = 0;
+    std::string first_difference;
+    auto read = [&](Image& img) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(sdl, &w, &h);
+      img.width = w;
+      img.height = h;
+      img.pixels.assign(static_cast<size_t>(w) * h, 0);
+      SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4);
+    };
+    std::unique_ptr<TwinDrawnHost> host;
+    auto each_frame = [&] {
+      ++frame;
+      Canvas& canvas = host->platform().canvas;
+      const View& view = host->game().world().view;
+      if (frame == 150) SDL_SetWindowSize(window, 480, 900);  // letterboxed, other scale
+      if (frame == 200 || frame == 260) {  // the render targets are lost
+        kept.reset(canvas, false);
+        whole.reset(canvas, false);
+        direct.reset(canvas, false);
+      }
+      if (kept.draw(canvas, view)) read(shown);
+      else ++unchanged;
+      if (kept.last_shown() == Renderer::Shown::parts) ++parts;
+      whole.draw(canvas, view);
+      read(redrawn);
+      direct.draw(canvas, view);
+      read(straight);
+      // Drawn straight into the window, an edge that lies exactly on a row of pixel centres
+      // may fall on the other side of it (OpenGL turns a render target upside down relative to
+      // a window); nothing else differs.
+      int64_t off_straight = 0;
+      for (size_t i = 0; i < straight.pixels.size(); ++i)
+        off_straight += straight.pixels[i] != redrawn.pixels[i];
+      most_off_straight = std::max(most_off_straight, off_straight);
+      ASSERT_EQ(shown.width, redrawn.width);
+      ASSERT_EQ(shown.height, redrawn.height);
+      int64_t off = 0;
+      int worst = 0, wx = 0, wy = 0;
+      for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+          uint32_t a = shown.at(x, y), b = redrawn.at(x, y);
+          if (a == b) continue;
+          for (int sh : {16, 8, 0}) {
+            int d = std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF));
+            if (d > worst) {
+              worst = d;
+              wx = x;
+              wy = y;
+            }
+          }
+          ++off;
+        }
+      if (worst > 0) {
+        ++differing_frames;
+        if (first_difference.empty()) {
+          std::ostringstream out;
+          out << "frame " << frame << ": " << off << " pixels differ, by up to " << worst
+              << " at (" << wx << ", " << wy << ")";
+          first_difference = out.str();
+        }
+      }
+    };
+    host = std::make_unique<TwinDrawnHost>(settings, each_frame);
+    std::ostringstream errors;
+    // At rest, taps on the ore, the shop list flung, back to the main screen, then the window
+    // resized and its render targets lost twice.
+    std::string script =
+        "frames 60\n"
+        "tap-on ore\nframes 3\ntap-on ore\ntap-on ore\nframes 20\n"
+        "tap-on button_shop\nframes 30\n"
+        "drag 700 1700 1100 2\nframes 20\n"
+        "back\nframes 30\n"
+        "frames 130\n"
+        "tap-on ore\nframes 20\n";
+    EXPECT_EQ(run_script(*host, script, "twin", errors), 0) << errors.str();
+    EXPECT_GT(frame, 300);
+    EXPECT_EQ(differing_frames, 0) << first_difference;
+    EXPECT_LT(most_off_straight, 540 * 4) << "more than a few rows differ from drawing straight";
+    // Both kinds of frames were met: frames drawn in parts and frames not drawn at all.
+    EXPECT_GT(parts, 20);
+    EXPECT_GT(unchanged, 0);
+    host.reset();
+    fs::remove_all(dir);
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_DestroyWindow(window);
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace pr
