@@ -84,6 +84,17 @@ TEST(Damage, AnotherClipOrTooManyRectanglesGiveFewerLargerOnes) {
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_EQ(area(whole[0]), 400 * 500);
 
+  // Draws that only one of the frames has, covering more than the share given: the whole clip
+  // at once; below that share only their rectangles.
+  FrameRecord small = frame_of({fill(0, 0, 500, 500, 10), fill(10, 10, 20, 20)});
+  FrameRecord zoomed = frame_of({fill(0, 0, 500, 500, 10), fill(0, 0, 300, 400)});
+  std::vector<SDL_Rect> at_once = find_damage(small, zoomed, 8, 0.4);
+  ASSERT_EQ(at_once.size(), 1u);
+  EXPECT_EQ(area(at_once[0]), 500 * 500);
+  std::vector<SDL_Rect> parts = find_damage(small, zoomed, 8, 0.6);
+  EXPECT_FALSE(covers(parts, 450, 450));
+  EXPECT_TRUE(covers(parts, 150, 200));
+
   std::vector<SDL_Rect> many;
   for (int i = 0; i < 20; ++i) many.push_back(SDL_Rect{i * 20, (i * 37) % 400, 5, 5});
   std::vector<SDL_Rect> merged = merge_rects(many, 4);

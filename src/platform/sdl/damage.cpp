@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace pr {
 
@@ -179,7 +180,7 @@ std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects) {
 }
 
 std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,
-                                  int max_rects) {
+                                  int max_rects, double whole_share) {
   const SDL_Rect& c = now.clip;
   if (c.x != before.clip.x || c.y != before.clip.y || c.w != before.clip.w || c.h != before.clip.h)
     return {c};
@@ -193,6 +194,19 @@ std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& 
   size_t an = n - head - tail, bn = m - head - tail;
   std::vector<SDL_Rect> boxes;
   if (static_cast<int64_t>(an) * static_cast<int64_t>(bn) > kMaxMatchCells) return {c};
+  // Draws of either frame that the other lacks altogether are damaged whatever the matching:
+  // when they alone cover most of the clip (a zoomed scene), the matching is not worth doing.
+  if (whole_share < 1) {
+    std::unordered_set<uint64_t> in_before, in_now;
+    for (size_t i = head; i < n - tail; ++i) in_before.insert(a[i].hash);
+    for (size_t j = head; j < m - tail; ++j) in_now.insert(b[j].hash);
+    SDL_Rect lone{};
+    for (size_t j = head; j < m - tail; ++j)
+      if (!in_before.count(b[j].hash)) lone = unite(lone, b[j].box);
+    for (size_t i = head; i < n - tail; ++i)
+      if (!in_now.count(a[i].hash)) lone = unite(lone, a[i].box);
+    if (area(lone) > whole_share * static_cast<double>(area(c))) return {c};
+  }
   // lcs[i][j]: the longest common subsequence of the middles' draws from i and from j on.
   std::vector<uint32_t> lcs((an + 1) * (bn + 1), 0);
   auto at = [&](size_t i, size_t j) -> uint32_t& { return lcs[i * (bn + 1) + j]; };

@@ -50,9 +50,10 @@ bool same_draw(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb
 // The output pixels where two frames may differ, as at most max_rects rectangles inside the
 // clip. Draws are matched in order (a longest common subsequence): a pixel that only matched
 // draws touch is drawn by the same draws in the same order in both. A frame of a different
-// clip, or too many draws to match, is one rectangle: the whole clip.
+// clip, or too many draws to match, is one rectangle: the whole clip; so is a frame whose
+// draws that the other frame lacks altogether cover more than whole_share of the clip.
 std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,
-                                  int max_rects = 8);
+                                  int max_rects = 8, double whole_share = 1);
 
 // Rectangles merged until at most max_rects remain and none overlap or touch another.
 std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects);

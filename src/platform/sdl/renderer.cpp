@@ -1020,7 +1020,7 @@ bool Renderer::State::show(int out_w, int out_h) {
   if (screen && (screen_w != out_w || screen_h != out_h)) drop_screen();
   bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
   if (!whole) {
-    rects = find_damage(last, now, kMaxDamageRects);
+    rects = find_damage(last, now, kMaxDamageRects, kWholeFrameShare);
     if (rects.empty() && !exposed) return false;
     int64_t changed = 0;
     for (const SDL_Rect& r : rects) changed += area(r);
