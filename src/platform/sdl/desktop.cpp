@@ -36,7 +36,7 @@ namespace pr {
 namespace {
 
 constexpr const char* kNoDisplay =
-    "No display found: run the game headless with `pebblerage --headless --script FILE` "
+    "No display found: run the game headless with `build/pebblerage --headless --script FILE` "
     "(see docs/runner.md)";
 // The default window: 9:16, this share of the height the desktop leaves to windows.
 constexpr double kWindowShareOfScreen = 0.85;
@@ -101,7 +101,11 @@ class DesktopHost final : public ScriptHost {
         tps_(static_cast<int64_t>(SDL_GetPerformanceFrequency())),
         meter_(tps_),
         pacer_(tps_) {
-    SDL_GetRendererOutputSize(sdl_, &display_width_, &display_height_);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    DisplaySize display = window_display_size(ow, oh);
+    display_width_ = display.width;
+    display_height_ = display.height;
     if (!sdl_sound_.available()) log_.line("no audio device: playing silent");
     std::vector<std::string> missing = missing_sprite_files(rasters_.asset_dir());
     if (!missing.empty()) {
