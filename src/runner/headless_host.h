@@ -9,7 +9,7 @@
 #include "core/game.h"
 #include "platform/headless/headless.h"
 #include "platform/system/ini_file.h"
-#include "engine/text_metrics.h"
+#include "platform/sdl/ttf_text_metrics.h"
 #include "runner/script.h"
 
 namespace pr {
@@ -48,7 +48,7 @@ class HeadlessHost : public ScriptHost {
 
   HeadlessSettings settings_;
   double fps_ = 30;
-  TextMetrics text_;
+  TtfTextMetrics text_;
   Recorder rec_;
   RecordingSound sound_{rec_};
   SimulatedAds ads_{rec_};

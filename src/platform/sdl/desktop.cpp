@@ -28,7 +28,7 @@
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sprite_cache.h"
-#include "engine/text_metrics.h"
+#include "platform/sdl/ttf_text_metrics.h"
 #include "runner/script.h"
 
 namespace pr {
@@ -367,7 +367,7 @@ class DesktopHost final : public ScriptHost {
   FrameStats* stats_;
   int display_width_ = 0, display_height_ = 0;
 
-  TextMetrics text_;
+  TtfTextMetrics text_;
   SpriteRasters rasters_;
   Recorder rec_;
   SdlSound sdl_sound_;
