@@ -3,16 +3,13 @@
 // scripts read, and paced frames fed by the player through the window backend.
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "core/game.h"
-#include "platform/headless/headless.h"
 #include "platform/sdl/window.h"
-#include "platform/system/ini_file.h"
+#include "runner/host.h"
 #include "runner/options.h"
-#include "runner/script.h"
+#include "runner/session.h"
 
 namespace pr {
 
@@ -22,38 +19,29 @@ class WindowHost final : public ScriptHost {
   // kept whole.
   WindowHost(const RunOptions& options, Window& window, bool scripted);
 
-  Game& game() override { return *game_; }
+  Game& game() override { return session_.game(); }
   // Runs n paced frames; false once the player closed the window.
   bool run_frames(int n) override;
   bool screenshot(const std::string& file, std::string& error) override;
   void restart() override;
 
-  Recorder& recorder() override { return rec_; }
-  SimulatedAds& ads() override { return ads_; }
+  Recorder& recorder() override { return session_.recorder(); }
+  SimulatedAds& ads() override { return session_.ads(); }
   void set_fps(double fps) override { fps_override_ = fps; }
-  std::filesystem::path data_dir() const override { return options_.data_dir; }
+  std::filesystem::path data_dir() const override { return session_.settings().data_dir; }
 
   // Plays until the player closes the window or the system asks the game to stop, then
   // closes the game as a player does. Returns the exit code.
   int play();
 
  private:
-  void start();
   // One paced frame; false, without running one, once closing was asked for.
   bool frame();
+  double fps() const { return fps_override_ ? *fps_override_ : window_.measured_fps(); }
 
-  RunOptions options_;
   Window& window_;
   bool scripted_;
-  Recorder rec_;
-  RecordingSound sound_;
-  SimulatedAds ads_{rec_};
-  RecordingSocial social_{rec_};
-  RecordingBrowser browser_;
-  RecordingLog log_;
-  std::unique_ptr<IniFileStore> ini_;
-  std::unique_ptr<Platform> platform_;
-  std::unique_ptr<Game> game_;
+  Session session_;
   std::optional<double> fps_override_;
   int64_t frames_since_trim_ = 0;
 };
