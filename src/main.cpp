@@ -1,11 +1,9 @@
 // pebblerage: the windowed game, or a headless run of a scenario script.
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "core/globals.h"
 #include "platform/sdl/window.h"
 #include "platform/system/ini_file.h"
+#include "platform/system/stop_signal.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"
 #include "runner/script.h"
@@ -29,23 +28,18 @@ constexpr const char* kDemo =
     "frames 90\n";
 
 // The script a run plays: the file of --script, or the demo for --headless without one;
-// none for a window without a script.
+// none for a window without a script. False, with its one line on stderr, when the file
+// cannot be read.
 bool read_script(const pr::RunOptions& run, bool headless, std::string& text, std::string& name) {
+  name = run.script ? run.script->string() : "demo";
   if (!run.script) {
     if (headless) text = kDemo;
-    name = "demo";
     return true;
   }
-  name = run.script->string();
-  std::ifstream in(*run.script, std::ios::binary);
-  if (!in) {
-    std::cerr << "pebblerage: cannot read the script " << name << "\n";
-    return false;
-  }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
+  std::string error;
+  if (pr::read_script_file(*run.script, text, error)) return true;
+  std::cerr << "pebblerage: " << error << "\n";
+  return false;
 }
 
 int run_headless(const pr::RunOptions& run, const std::string& text, const std::string& name) {
@@ -102,15 +96,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   // One game per data directory: a second one would overwrite the first one's saves.
-  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir);
+  pr::DataDirLock::Failure failure;
+  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir, &failure);
   if (!lock) {
-    std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
-              << "\n";
+    if (failure.held) {
+      std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
+                << "\n";
+    } else {
+      std::cerr << "pebblerage: cannot use the data directory " << o.run.data_dir.string() << ": "
+                << failure.reason << "\n";
+    }
     return 2;
   }
 
   std::string text, name;
   if (!read_script(o.run, o.headless, text, name)) return 2;
+  // From here on SIGTERM and SIGINT close the game as quit does, saves included.
+  pr::install_stop_handlers();
   try {
     // The host: the game without a window, or in one beside the player.
     if (o.headless) return run_headless(o.run, text, name);

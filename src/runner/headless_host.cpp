@@ -1,6 +1,7 @@
 #include "runner/headless_host.h"
 
 #include "platform/sdl/renderer.h"
+#include "platform/system/stop_signal.h"
 
 namespace pr {
 
@@ -9,7 +10,11 @@ HeadlessHost::HeadlessHost(HeadlessSettings settings) : session_(std::move(setti
 }
 
 bool HeadlessHost::run_frames(int n) {
-  for (int i = 0; i < n && !game().closed(); ++i) session_.frame();
+  for (int i = 0; i < n && !game().closed(); ++i) {
+    // SIGTERM or SIGINT: stop here, so that the script closes the game as quit does.
+    if (stop_requested()) return false;
+    session_.frame();
+  }
   return true;
 }
 

@@ -16,7 +16,7 @@ class ScriptHost {
   // The running game; its world holds the input the next frame reads.
   virtual Game& game() = 0;
   // Runs n frames (headless: at once; in a window: in real time beside the player's input).
-  // False when the player closed the window meanwhile.
+  // False when the player closed the window or SIGTERM or SIGINT came meanwhile.
   virtual bool run_frames(int n) = 0;
   // A PNG of the last frame at the display size; false with a reason on failure.
   virtual bool screenshot(const std::string& file, std::string& error) = 0;

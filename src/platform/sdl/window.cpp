@@ -2,16 +2,15 @@
 
 #include <SDL.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+
+#include "platform/system/stop_signal.h"
 
 namespace pr {
 
@@ -22,19 +21,6 @@ constexpr const char* kNoDisplay =
     "(see docs/runner.md)";
 // The default window: 9:16, this share of the height the desktop leaves to windows.
 constexpr double kWindowShareOfScreen = 0.85;
-
-// Set by SIGTERM and SIGINT; the loop closes the game when it sees it.
-volatile std::sig_atomic_t g_stop = 0;
-
-void on_stop_signal(int) { g_stop = 1; }
-
-void install_stop_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-}
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
@@ -146,7 +132,6 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
                  std::to_string(ow) + "x" + std::to_string(oh));
   }
   display_ = window_display_size(ow, oh);
-  install_stop_handlers();
 }
 
 Window::~Window() {
@@ -164,7 +149,7 @@ double Window::seconds(int64_t t) const {
 }
 
 bool Window::begin_frame(Input& input, Canvas& canvas, const View& view, WindowEvents& events) {
-  if (closing_ || g_stop) return false;
+  if (closing_ || stop_requested()) return false;
   if (!started_) {
     started_ = ticks();
     pacer_.start(*started_);
@@ -172,7 +157,7 @@ bool Window::begin_frame(Input& input, Canvas& canvas, const View& view, WindowE
   if (uint32_t ms = pacer_.sleep_ms(ticks()); ms > 0) SDL_Delay(ms);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e, input, canvas, view, events);
-  if (closing_ || g_stop) {
+  if (closing_ || stop_requested()) {
     closing_ = true;
     return false;
   }
