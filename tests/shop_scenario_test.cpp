@@ -52,6 +52,8 @@ class Scenario {
 
 // Script pieces.
 std::string open_shop() { return "tap-on button_shop\nframes 30\n"; }
+// A first visit starts beyond the top bound; its rows buy once the list has eased to rest.
+std::string open_upgrades() { return "tap-on button_upgrades\nframes 30\n"; }
 std::string buy(int n) { return "tap-on shop_tab num=" + std::to_string(n) + "\nframes 2\n"; }
 std::string buy_upgrade(int n, int k) {
   return "tap-on upgrade_tab num=" + std::to_string(n) + " num2=" + std::to_string(k) +
@@ -291,7 +293,7 @@ TEST(ShopScenario, CopperRecoloursTheFirstRowsWithoutChangingTheCurrency) {
 TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) {
   Scenario s("[obj_controller]\nore_count=3000000000\n");
   s.add(open_shop()).add(buy(1)).add(buy(3));
-  s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 1)).dump("upgraded");
+  s.add(open_upgrades()).add(buy_upgrade(1, 1)).dump("upgraded");
   s.add("tap-on button_shop\nframes 10").add(show_row(12)).add(buy(12)).add("frames 10");
   s.dump("topaz").copy_save("topaz.sav");
   s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 2)).dump("after");
@@ -350,7 +352,7 @@ TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) 
 TEST(ShopScenario, ItemUpgradesDoubleTheIncomeOfEveryUnitAndSlideOutOneAtATime) {
   Scenario s("[obj_controller]\nore_count=200000\n");
   s.add(open_shop()).add(buy(1)).add(buy(1)).add(buy(1)).dump("three");
-  s.add("tap-on button_upgrades\nframes 10").dump("offered");
+  s.add(open_upgrades()).dump("offered");
   // A quick second tap on the row that is sliding out buys nothing.
   s.add("tap-on upgrade_tab num=1 num2=1\nframes 1").dump("sliding");
   s.add("tap-on upgrade_tab num=1 num2=1\nframes 20").dump("first");
@@ -595,7 +597,7 @@ TEST(ShopScenario, EveryScreenDrawsInBothLanguages) {
     s.add("frames 5").add("screenshot " + s.file("main.png").string());
     s.add(open_shop()).add(buy(1)).add(buy(2));
     s.add("screenshot " + s.file("shop.png").string());
-    s.add("tap-on button_upgrades\nframes 10\nscreenshot " + s.file("upgrades.png").string());
+    s.add(open_upgrades() + "screenshot " + s.file("upgrades.png").string());
     s.add("tap-on upgrade_tab num=1\nframes 3\nscreenshot " + s.file("owned.png").string());
     s.add("frames 20\ntap-on button_stats\nframes 10\nscreenshot " + s.file("stats.png").string());
     s.run("--lang " + lang);
