@@ -722,5 +722,79 @@ TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+// The main scene's scale as the bar's position alone gives it.
+double movement_scale(const nlohmann::json& c) { return 1 - 0.045 * num(c["up_mode2"]) / kMn; }
+
+TEST(ShopScenario, AListButtonPressedWhileTheBarClosesKeepsTheScenesScale) {
+  Scenario s;
+  // The close steps in the five frames after its press; the second tap-on presses in the second.
+  s.add("frames 5").add(open_shop()).add("tap-on button_shop\nframes 1").dump("closing");
+  s.add("tap-on button_upgrades").dump("reopened");
+  s.add("frames 20").dump("open").add("tap-on button_upgrades\nframes 20").dump("rest");
+  s.run();
+  auto c = [&](const std::string& n) { return entity(s[n], "controller"); };
+  EXPECT_EQ(c("closing")["to_main"], 1);
+  // Pressed where it was drawn, while the bar moves.
+  EXPECT_EQ(c("reopened")["to_shop"], 1);
+  EXPECT_EQ(s["reopened"]["global"]["screen"], 2);
+  // No jump: the scene keeps the scale of the bar's place, step by step.
+  for (const char* n : {"closing", "reopened", "open"})
+    EXPECT_NEAR(num(c(n)["backx"]), movement_scale(c(n)), 1e-9) << n;
+  EXPECT_NEAR(num(c("open")["backx"]), 0.775, 1e-9);
+  EXPECT_NEAR(num(c("rest")["backx"]), 1, 1e-12);
+}
+
+TEST(ShopScenario, ACombosEndWhileTheBarClosesLeavesTheSceneAtScaleOne) {
+  Scenario s;
+  // The ore is tapped on the shop screen; the combo, idle 15 frames later, ends in
+  // the 16th, two steps into the closing movement pressed 13 frames after the tap.
+  s.add("frames 5").add(open_shop()).add("tap-on ore\nframes 11\ntap-on button_shop").dump("c1");
+  s.add("frames 1").dump("c2").add("frames 20").dump("rest");
+  s.run();
+  auto c = [&](const std::string& n) { return entity(s[n], "controller"); };
+  EXPECT_EQ(c("c1")["closing_on"], 2);
+  EXPECT_EQ(c("c2")["closing_on"], 0);
+  EXPECT_EQ(c("c2")["to_main"], 1);
+  EXPECT_NEAR(num(c("c2")["backx"]), movement_scale(c("c2")), 1e-9);
+  EXPECT_NEAR(num(c("rest")["backx"]), 1, 1e-12);
+  EXPECT_NEAR(num(c("rest")["up_mode"]), 0, 1e-9);
+}
+
+TEST(ShopScenario, TheMainSceneRestsAtScaleOneAfterAnySequenceOfMovementsAndCombos) {
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"back key, then a press as it closes",
+       open_shop() + "back\nframes 2\ntap-on button_stats\nframes 10\nback\n"},
+      {"presses overlapping every movement",
+       "tap-on button_shop\nframes 2\ntap-on button_shop\ntap-on button_shop\ntap-on "
+       "button_upgrades\nframes 1\nback\ntap-on button_stats\nframes 3\ntap-on button_stats\n"},
+      {"a combo zooming through the close and ending at rest",
+       open_shop() + "tap-on ore\ntap-on button_shop\ntap-on ore\ntap-on ore\nframes 3\ntap-on ore\n"},
+      {"a combo zooming on the main screen, ending on the shop screen",
+       "tap-on ore\ntap-on ore\nframes 10\ntap-on ore\nframes 3\ntap-on button_shop\nframes 40\n"
+       "tap-on button_shop\n"},
+      {"a combo ending as a reopening press interrupts the close",
+       open_shop() + "tap-on ore\nframes 11\ntap-on button_shop\ntap-on button_shop\nframes 1\n"
+       "tap-on button_shop\n"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    s.add("frames 5").add(k.script).add("frames 60").dump("rest");
+    s.run();
+    auto d = s["rest"];
+    auto c = entity(d, "controller");
+    ASSERT_EQ(d["global"]["screen"], 0) << k.name;
+    EXPECT_EQ(c["to_shop"], 0) << k.name;
+    EXPECT_EQ(c["to_main"], 0) << k.name;
+    EXPECT_EQ(c["closing_on"], 0) << k.name;
+    EXPECT_NEAR(num(c["up_mode2"]), 0, 1e-9) << k.name;
+    EXPECT_NEAR(num(c["up_mode"]), 0, 1e-9) << k.name;
+    EXPECT_NEAR(num(c["backx"]), 1, 1e-12) << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

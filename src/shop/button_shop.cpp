@@ -46,11 +46,15 @@ void ButtonShop::on_timer(int n) {
 }
 
 void ButtonShop::on_frame() {
-  World& w = world();
   light_alpha += light_changing;
   if (light_alpha >= 1 || light_alpha <= 0.4) arm(0, 1);
   NavButton::on_frame();
-  // The bar follows the transition for as long as one runs.
+}
+
+void ButtonShop::on_end_frame() {
+  // The bar follows the transition for as long as one runs. It moves once every
+  // button has tested this frame's press, so each is hit where it was drawn.
+  World& w = world();
   if (moving == 1) {
     const double up = w.first<Controller>()->up_mode2;
     place(ar11 - 0.97 * up);
