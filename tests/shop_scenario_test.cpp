@@ -633,7 +633,8 @@ TEST(ShopScenario, ARowBuysOnlyOnAListAtRestFromPressToRelease) {
   };
   const Case cases[] = {
       // The list's only movement comes in the frame before the release.
-      {"one-frame flick", gesture(row1, {row1, row1 - 30}), 0, false},
+      {"one-frame flick", gesture(row1, {row1 - 30}), 0, false},
+      // Up 37.5 and back 37.5, then held still for a frame.
       {"drag up and back", gesture(row1, {row1 - 40, row1, row1}), 0, false},
       {"tap while easing back", kOverscroll + "frames 2\n" + gesture(row1, {}), 0, false},
       // Eased back to 0.56 from the bound, then to 0.42: at rest, although it still eases.
@@ -669,7 +670,7 @@ TEST(ShopScenario, UpgradeRowsFollowTheSameRestRule) {
   s.add("tap-on button_upgrades\nframes 10\ntap-on upgrade_tab num=1 num2=1\nframes 20");
   s.dump("easing").add("frames 20");
   const double row1 = kTopRest + 270;
-  s.add(gesture(row1, {row1, row1 - 30}) + "frames 20").dump("flicked");
+  s.add(gesture(row1, {row1 - 30}) + "frames 20").dump("flicked");
   s.add("frames 40").add(buy_upgrade(1, 1)).dump("rest");
   s.run();
   EXPECT_EQ(entity(s["easing"], "controller")["own_upgrades"], 0);
