@@ -16,6 +16,7 @@
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/sprite_cache.h"
 #include "runner/headless_host.h"
+#include "runner/script.h"
 
 namespace pr {
 namespace {
@@ -106,20 +107,31 @@ TEST(Damage, AnotherClipOrTooManyRectanglesGiveFewerLargerOnes) {
 }
 
 // A headless game whose every frame is also drawn twice in a hidden window: by a renderer that
-// keeps its picture and redraws what changed, and by one that redraws everything.
-class TwinDrawnHost : public HeadlessHost {
+// keeps its picture and redraws what changed, and by ones that redraw everything.
+class TwinDrawnHost final : public ScriptHost {
  public:
   TwinDrawnHost(HeadlessSettings settings, std::function<void()> each_frame)
-      : HeadlessHost(std::move(settings)), each_frame_(std::move(each_frame)) {}
+      : inner_(std::move(settings)), each_frame_(std::move(each_frame)) {}
+  Game& game() override { return inner_.game(); }
   bool run_frames(int n) override {
     for (int i = 0; i < n; ++i) {
-      if (!HeadlessHost::run_frames(1)) return false;
+      if (!inner_.run_frames(1)) return false;
       each_frame_();
     }
     return true;
   }
+  bool screenshot(const std::string& file, std::string& error) override {
+    return inner_.screenshot(file, error);
+  }
+  void restart() override { inner_.restart(); }
+  Recorder& recorder() override { return inner_.recorder(); }
+  SimulatedAds& ads() override { return inner_.ads(); }
+  void set_fps(double fps) override { inner_.set_fps(fps); }
+  std::filesystem::path data_dir() const override { return inner_.data_dir(); }
+  Platform& platform() { return inner_.platform(); }
 
  private:
+  HeadlessHost inner_;
   std::function<void()> each_frame_;
 };
 
@@ -146,9 +158,11 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
   {
     char dir[] = "/tmp/pebblerage-damage-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    TextMetrics text;
+    TtfTextMetrics text;
     SpriteRasters rasters(default_asset_dir(), "");
-    Renderer kept(sdl, text, rasters), whole(sdl, text, rasters), direct(sdl, text, rasters);
+    Renderer kept(sdl, text, rasters), exact(sdl, text, rasters), whole(sdl, text, rasters),
+        direct(sdl, text, rasters);
+    exact.set_drawing(Renderer::Drawing::kept_exact);
     whole.set_drawing(Renderer::Drawing::kept_whole);
     direct.set_drawing(Renderer::Drawing::direct);
     HeadlessSettings settings;
@@ -157,10 +171,34 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     settings.display_height = 960;
     settings.seed = 3;
 
-    Image shown, redrawn, straight;
-    int frame = 0, parts = 0, unchanged = 0, differing_frames = 0;
+    Image shown, shown_exact, redrawn, straight;
+    int frame = 0, parts = 0, unchanged = 0, from_kept = 0, faded = 0, differing_frames = 0;
     int64_t most_off_straight = 0;
+    int worst_faded = 0;
     std::string first_difference;
+    // The largest difference of a colour channel between two pictures, and where it is.
+    struct Difference {
+      int64_t pixels = 0;
+      int worst = 0, x = 0, y = 0;
+    };
+    auto compare = [](const Image& a, const Image& b) {
+      Difference d;
+      for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+          uint32_t p = a.at(x, y), q = b.at(x, y);
+          if (p == q) continue;
+          ++d.pixels;
+          for (int sh : {16, 8, 0}) {
+            int c = std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF));
+            if (c > d.worst) {
+              d.worst = c;
+              d.x = x;
+              d.y = y;
+            }
+          }
+        }
+      return d;
+    };
     auto read = [&](Image& img) {
       int w = 0, h = 0;
       SDL_GetRendererOutputSize(sdl, &w, &h);
@@ -183,6 +221,9 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       if (kept.draw(canvas, view)) read(shown);
       else ++unchanged;
       if (kept.last_shown() == Renderer::Shown::parts) ++parts;
+      from_kept += kept.last_redrawn().from_kept > kept.last_redrawn().faded;
+      faded += kept.last_redrawn().faded > 0;
+      if (exact.draw(canvas, view)) read(shown_exact);
       whole.draw(canvas, view);
       read(redrawn);
       direct.draw(canvas, view);
@@ -196,31 +237,18 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       most_off_straight = std::max(most_off_straight, off_straight);
       ASSERT_EQ(shown.width, redrawn.width);
       ASSERT_EQ(shown.height, redrawn.height);
-      int64_t off = 0;
-      int worst = 0, wx = 0, wy = 0;
-      for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-          uint32_t a = shown.at(x, y), b = redrawn.at(x, y);
-          if (a == b) continue;
-          for (int sh : {16, 8, 0}) {
-            int d = std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF));
-            if (d > worst) {
-              worst = d;
-              wx = x;
-              wy = y;
-            }
-          }
-          ++off;
-        }
-      if (worst > 0) {
+      ASSERT_EQ(shown_exact.width, redrawn.width);
+      Difference d = compare(shown_exact, redrawn);
+      if (d.worst > 0) {
         ++differing_frames;
         if (first_difference.empty()) {
           std::ostringstream out;
-          out << "frame " << frame << ": " << off << " pixels differ, by up to " << worst
-              << " at (" << wx << ", " << wy << ")";
+          out << "frame " << frame << ": " << d.pixels << " pixels differ, by up to " << d.worst
+              << " at (" << d.x << ", " << d.y << ")";
           first_difference = out.str();
         }
       }
+      worst_faded = std::max(worst_faded, compare(shown, redrawn).worst);
     };
     host = std::make_unique<TwinDrawnHost>(settings, each_frame);
     std::ostringstream errors;
@@ -237,9 +265,14 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     EXPECT_EQ(run_script(*host, script, "twin", errors), 0) << errors.str();
     EXPECT_GT(frame, 300);
     EXPECT_EQ(differing_frames, 0) << first_difference;
+    // Pictures that fade are blended from their kept pairs, which rounds differently.
+    EXPECT_LE(worst_faded, Renderer::kFadeRoundingLevels);
     EXPECT_LT(most_off_straight, 540 * 4) << "more than a few rows differ from drawing straight";
-    // Both kinds of frames were met: frames drawn in parts and frames not drawn at all.
+    // Every kind of frame was met: drawn in parts, from kept pictures of their first draws and
+    // of fading pictures, and not drawn at all.
     EXPECT_GT(parts, 20);
+    EXPECT_GT(from_kept, 0);
+    EXPECT_GT(faded, 0);
     EXPECT_GT(unchanged, 0);
     host.reset();
     fs::remove_all(dir);

@@ -179,11 +179,17 @@ std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects) {
   return rects;
 }
 
-std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,
-                                  int max_rects, double whole_share) {
-  const SDL_Rect& c = now.clip;
-  if (c.x != before.clip.x || c.y != before.clip.y || c.w != before.clip.w || c.h != before.clip.h)
-    return {c};
+namespace {
+
+// The draws of two frames that the other frame does not draw at the same point in its order:
+// the rest are matched in order (a longest common subsequence).
+struct Unmatched {
+  std::vector<size_t> before, now;
+  bool too_many = false;  // not matched: too many draws
+};
+
+Unmatched unmatched(const FrameRecord& before, const FrameRecord& now) {
+  Unmatched out;
   const auto& a = before.draws;
   const auto& b = now.draws;
   size_t n = a.size(), m = b.size(), head = 0, tail = 0;
@@ -192,20 +198,9 @@ std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& 
          same_draw(before, a[n - 1 - tail], now, b[m - 1 - tail]))
     ++tail;
   size_t an = n - head - tail, bn = m - head - tail;
-  std::vector<SDL_Rect> boxes;
-  if (static_cast<int64_t>(an) * static_cast<int64_t>(bn) > kMaxMatchCells) return {c};
-  // Draws of either frame that the other lacks altogether are damaged whatever the matching:
-  // when they alone cover most of the clip (a zoomed scene), the matching is not worth doing.
-  if (whole_share < 1) {
-    std::unordered_set<uint64_t> in_before, in_now;
-    for (size_t i = head; i < n - tail; ++i) in_before.insert(a[i].hash);
-    for (size_t j = head; j < m - tail; ++j) in_now.insert(b[j].hash);
-    SDL_Rect lone{};
-    for (size_t j = head; j < m - tail; ++j)
-      if (!in_before.count(b[j].hash)) lone = unite(lone, b[j].box);
-    for (size_t i = head; i < n - tail; ++i)
-      if (!in_now.count(a[i].hash)) lone = unite(lone, a[i].box);
-    if (area(lone) > whole_share * static_cast<double>(area(c))) return {c};
+  if (static_cast<int64_t>(an) * static_cast<int64_t>(bn) > kMaxMatchCells) {
+    out.too_many = true;
+    return out;
   }
   // lcs[i][j]: the longest common subsequence of the middles' draws from i and from j on.
   std::vector<uint32_t> lcs((an + 1) * (bn + 1), 0);
@@ -221,12 +216,100 @@ std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& 
       ++i;
       ++j;
     } else if (j < bn && (i == an || at(i, j + 1) >= at(i + 1, j))) {
-      boxes.push_back(b[head + j++].box);
+      out.now.push_back(head + j++);
     } else {
-      boxes.push_back(a[head + i++].box);
+      out.before.push_back(head + i++);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,
+                                  int max_rects, double whole_share) {
+  const SDL_Rect& c = now.clip;
+  if (!SDL_RectEquals(&c, &before.clip)) return {c};
+  const auto& a = before.draws;
+  const auto& b = now.draws;
+  // Draws of either frame that the other lacks altogether are damaged whatever the matching:
+  // when they alone cover most of the clip (a zoomed scene), the matching is not worth doing.
+  if (whole_share < 1) {
+    std::unordered_set<uint64_t> in_before, in_now;
+    for (const DrawRecord& d : a) in_before.insert(d.hash);
+    for (const DrawRecord& d : b) in_now.insert(d.hash);
+    SDL_Rect lone{};
+    for (const DrawRecord& d : b)
+      if (!in_before.count(d.hash)) lone = unite(lone, d.box);
+    for (const DrawRecord& d : a)
+      if (!in_now.count(d.hash)) lone = unite(lone, d.box);
+    if (area(lone) > whole_share * static_cast<double>(area(c))) return {c};
+  }
+  Unmatched u = unmatched(before, now);
+  if (u.too_many) return {c};
+  std::vector<SDL_Rect> boxes;
+  for (size_t i : u.before) boxes.push_back(a[i].box);
+  for (size_t j : u.now) boxes.push_back(b[j].box);
   return merge_rects(std::move(boxes), max_rects);
+}
+
+bool same_but_alpha(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb,
+                    const DrawRecord& b) {
+  if (a.kind != b.kind || a.kind == DrawRecord::Kind::fill || a.blend != SDL_BLENDMODE_BLEND ||
+      b.blend != SDL_BLENDMODE_BLEND)
+    return false;
+  DrawRecord x = a, y = b;
+  x.color.a = y.color.a = 255;
+  x.hash = y.hash = 0;
+  if (a.kind == DrawRecord::Kind::copy) return same_draw(fa, x, fb, y);
+  if (a.vertices != b.vertices || a.indices != b.indices || a.vertices == 0) return false;
+  Uint8 alpha_a = fa.vertices[a.first_vertex].color.a, alpha_b = fb.vertices[b.first_vertex].color.a;
+  for (uint32_t k = 0; k < a.vertices; ++k) {
+    SDL_Vertex va = fa.vertices[a.first_vertex + k], vb = fb.vertices[b.first_vertex + k];
+    if (va.color.a != alpha_a || vb.color.a != alpha_b) return false;
+    va.color.a = vb.color.a = 255;
+    if (!same_vertices(&va, &vb, 1)) return false;
+  }
+  if (!std::equal(fa.indices.begin() + a.first_index, fa.indices.begin() + a.first_index + a.indices,
+                  fb.indices.begin() + b.first_index))
+    return false;
+  x.kind = y.kind = DrawRecord::Kind::copy;  // the rest compared as a copy's fields
+  x.dst = y.dst = SDL_FRect{};
+  return same_draw(fa, x, fb, y);
+}
+
+Uint8 draw_alpha(const FrameRecord& f, const DrawRecord& d) {
+  if (d.kind == DrawRecord::Kind::geometry && d.vertices > 0)
+    return f.vertices[d.first_vertex].color.a;
+  return d.color.a;
+}
+
+Damage find_damage_and_fades(const FrameRecord& before, const FrameRecord& now, int max_rects) {
+  Damage out;
+  const SDL_Rect& c = now.clip;
+  if (!SDL_RectEquals(&c, &before.clip)) {
+    out.rects = {c};
+    return out;
+  }
+  Unmatched u = unmatched(before, now);
+  if (u.too_many) {
+    out.rects = {c};
+    return out;
+  }
+  std::vector<bool> paired(u.before.size(), false);
+  std::vector<SDL_Rect> boxes;
+  for (size_t j : u.now) {
+    bool fading = false;
+    for (size_t k = 0; k < u.before.size() && !fading; ++k)
+      if (!paired[k] && same_but_alpha(before, before.draws[u.before[k]], now, now.draws[j]))
+        paired[k] = fading = true;
+    if (fading) out.fading.push_back(j);
+    else boxes.push_back(now.draws[j].box);
+  }
+  for (size_t k = 0; k < u.before.size(); ++k)
+    if (!paired[k]) boxes.push_back(before.draws[u.before[k]].box);
+  out.rects = merge_rects(std::move(boxes), max_rects);
+  return out;
 }
 
 }  // namespace pr

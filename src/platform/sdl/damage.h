@@ -55,6 +55,20 @@ bool same_draw(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb
 std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,
                                   int max_rects = 8, double whole_share = 1);
 
+// Whether two records draw the same but for their alpha (a blended picture fading in or out).
+bool same_but_alpha(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb,
+                    const DrawRecord& b);
+// The alpha a draw is blended with: its vertices' for geometry, else its colour's.
+Uint8 draw_alpha(const FrameRecord& f, const DrawRecord& d);
+
+// Where two frames differ: draws of now that differ from one of the last frame only in their
+// alpha (fading), and the rectangles of every other difference, as find_damage gives them.
+struct Damage {
+  std::vector<SDL_Rect> rects;
+  std::vector<size_t> fading;  // now's draws
+};
+Damage find_damage_and_fades(const FrameRecord& before, const FrameRecord& now, int max_rects);
+
 // Rectangles merged until at most max_rects remain and none overlap or touch another.
 std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects);
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 
 #include "engine/particles.h"
 #include "platform/sdl/damage.h"
+#include "platform/sdl/ttf_text_metrics.h"
 
 namespace pr {
 
@@ -52,6 +54,12 @@ constexpr int kSolidPixels = 128 * 128;
 constexpr double kWholeFrameShare = 0.5;
 // At most this many separate rectangles of a frame are redrawn; more are merged.
 constexpr int kMaxDamageRects = 8;
+// At most this many parts of the window keep a picture of their unchanging first draws.
+constexpr size_t kMaxUnders = 8;
+// At most this many fading pictures keep their pair of pictures.
+constexpr size_t kMaxFades = 4;
+// A fading picture smaller than this is drawn again exactly: a pair would save little.
+constexpr int64_t kMinFadePixels = 128 * 128;
 
 // Scene units to output pixels: the view's top-left corner lands at (ox, oy).
 struct Mapping {
@@ -256,6 +264,34 @@ struct Renderer::State {
   bool screen_valid = false;        // it holds the last frame shown
   bool exposed = false;             // the window must be shown again
   Renderer::Shown shown = Renderer::Shown::whole;  // by the last draw
+  Renderer::Redrawn redrawn;                       // by the last draw
+  // A part of the window redrawn in frame after frame whose first draws stay the same while a
+  // later one changes (a light pulsing over a still scene): the picture those first draws leave
+  // is kept, so that a frame copies it and draws only the rest on top. The light is then
+  // blended over exactly the pixels a whole redraw blends it over, so the result is the same to
+  // the last bit, which blending two kept pictures at the light's alpha would not be.
+  struct Under {
+    SDL_Rect rect{};     // output pixels inside the view
+    FrameRecord draws;   // the draws touching it that the picture holds, in order
+    int64_t used = 0;    // the frame it was last copied in
+  };
+  std::vector<Under> unders;
+  // A part of the window where one blended picture fades while everything else stays: blending
+  // is linear in its alpha, so the part is the picture without it blended with the picture
+  // with it at full alpha, at its alpha. Up to rounding: where later draws blend over it, the
+  // result may differ from drawing it at that alpha by one level.
+  struct Fade {
+    SDL_Rect rect{};                 // the fading picture's box
+    FrameRecord draws;               // the draws touching it, in order
+    size_t at = 0;                   // the fading one among them
+    SDL_Texture* without = nullptr;  // rect-sized: the part without it
+    SDL_Texture* with = nullptr;     // with it at full alpha
+    int64_t used = 0;
+  };
+  std::list<Fade> fades;  // pointers to them stay valid while others come and go
+  std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
+  SDL_Texture* under = nullptr;        // output-sized; each Under's rectangle holds its picture
+  std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
   // A number per texture that changes whenever its pixels may have: a texture destroyed and
   // another made at its address, or an off-screen image redrawn, gets a new one.
   std::unordered_map<SDL_Texture*, uint64_t> serials;
@@ -291,10 +327,37 @@ struct Renderer::State {
   // where it differs (into the kept picture, then copied to the window), or all of it. Whether
   // the window needs presenting.
   bool show(int out_w, int out_h);
+  // Brings the part r of the kept picture to the frame being shown: its draws in order, starting
+  // from a kept picture of the first of them where one still holds.
+  void redraw_part(const SDL_Rect& r);
+  // The kept picture under r that holds the first draws of `drawn` (now's draws touching r):
+  // how many it holds, 0 when none does.
+  size_t find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
+  // Keeps the picture of the first `count` draws of `drawn` in r.
+  bool keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
+  // The kept pair for the fading draw j of now, whose box is box, where the draws outside the
+  // holes are still the pair's; null when there is none.
+  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes);
+  // Draws and keeps the pair for the fading draw j of now; null when it cannot.
+  Fade* make_fade(const SDL_Rect& box, size_t j);
+  // Shows a kept pair blended at the fading draw's alpha.
+  void show_fade(const Fade& f, Uint8 alpha);
+  // Copies the part r of one output-sized texture to the same place in the current target.
+  void copy_part(SDL_Texture* from, const SDL_Rect& r);
 
   void drop_screen() {
     if (screen) destroy(screen);
     screen = nullptr;
+    if (under) destroy(under);
+    under = nullptr;
+    unders.clear();
+    last_rects.clear();
+    for (Fade& f : fades) {
+      destroy(f.without);
+      destroy(f.with);
+    }
+    fades.clear();
+    last_fading.clear();
     screen_valid = false;
     last_valid = false;
   }
@@ -632,7 +695,7 @@ struct Renderer::State {
 
   TTF_Font* pixel_font(FontId font) {
     if (!fonts[font]) {
-      std::string path = TextMetrics::font_path(font);
+      std::string path = font_path(font);
       if (path.empty()) return nullptr;
       fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
     }
@@ -984,6 +1047,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     st.tidy();
     ++st.frame;
     st.shown = Shown::whole;
+    st.redrawn = Redrawn{int64_t{out_w} * out_h, 0};
     return true;
   }
 
@@ -994,6 +1058,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     if (c.target < 0) st.draw_cmd(canvas, c, m);
   st.recording = nullptr;
   st.shown = Shown::nothing;
+  st.redrawn = Redrawn{};
   bool shown = st.show(out_w, out_h);
   std::swap(st.last, st.now);
   st.last_valid = true;
@@ -1005,6 +1070,8 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
 }
 
 Renderer::Shown Renderer::last_shown() const { return state_->shown; }
+
+Renderer::Redrawn Renderer::last_redrawn() const { return state_->redrawn; }
 
 void Renderer::window_exposed() { state_->exposed = true; }
 
@@ -1018,14 +1085,6 @@ bool Renderer::State::show(int out_w, int out_h) {
   const SDL_Rect& clip = now.clip;
   std::vector<SDL_Rect> rects;
   if (screen && (screen_w != out_w || screen_h != out_h)) drop_screen();
-  bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
-  if (!whole) {
-    rects = find_damage(last, now, kMaxDamageRects, kWholeFrameShare);
-    if (rects.empty() && !exposed) return false;
-    int64_t changed = 0;
-    for (const SDL_Rect& r : rects) changed += area(r);
-    whole = changed > kWholeFrameShare * static_cast<double>(area(clip));
-  }
   if (!screen) {
     screen = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out_w,
                                out_h);
@@ -1035,26 +1094,331 @@ bool Renderer::State::show(int out_w, int out_h) {
     SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
   }
-  if (whole) rects.assign(1, SDL_Rect{0, 0, out_w, out_h});
-  SDL_SetRenderTarget(sdl, screen);
-  for (const SDL_Rect& r : rects) {
-    // The rectangle is cleared and gets every draw that touches it, clipped to it.
-    SDL_RenderSetClipRect(sdl, &r);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderFillRect(sdl, &r);
-    SDL_Rect inside{};
-    if (!SDL_IntersectRect(&r, &clip, &inside)) continue;
-    SDL_RenderSetClipRect(sdl, &inside);
-    for (const DrawRecord& d : now.draws)
-      if (SDL_HasIntersection(&d.box, &inside)) replay(now, d);
+  bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
+  // The fading pictures shown from their kept pair of pictures, with their alpha.
+  std::vector<std::pair<Fade*, Uint8>> faded;
+  std::vector<SDL_Rect> fading_now;
+  if (!whole) {
+    Damage damage = find_damage_and_fades(last, now, kMaxDamageRects);
+    rects = std::move(damage.rects);
+    std::vector<SDL_Rect> holes = rects;
+    for (size_t j : damage.fading) {
+      const SDL_Rect& box = now.draws[j].box;
+      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact) {
+        rects.push_back(box);
+        continue;
+      }
+      fading_now.push_back(box);
+      Fade* f = find_fade(box, j, holes);
+      // A picture that faded in the last frame too is likely to go on fading.
+      if (!f && std::any_of(last_fading.begin(), last_fading.end(),
+                            [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
+        f = make_fade(box, j);
+      if (f) faded.emplace_back(f, draw_alpha(now, now.draws[j]));
+      else rects.push_back(box);
+    }
+    // Holes grow when merged: whatever their draws left of a kept pair is drawn over.
+    rects = merge_rects(std::move(rects), kMaxDamageRects);
+    last_fading = std::move(fading_now);
+    if (rects.empty() && faded.empty() && !exposed) return false;
+    int64_t changed = 0;
+    for (const SDL_Rect& r : rects) changed += area(r);
+    whole = changed > kWholeFrameShare * static_cast<double>(area(clip));
+  } else {
+    last_fading.clear();
   }
+  if (whole) {
+    rects.assign(1, SDL_Rect{0, 0, out_w, out_h});
+    redrawn.pixels = int64_t{out_w} * out_h;
+    faded.clear();
+  }
+  SDL_SetRenderTarget(sdl, screen);
+  for (auto [f, alpha] : faded) show_fade(*f, alpha);
+  std::vector<SDL_Rect> parts;
+  for (const SDL_Rect& r : rects) {
+    SDL_Rect inside{};
+    if (whole || !SDL_IntersectRect(&r, &clip, &inside) || !SDL_RectEquals(&r, &inside)) {
+      // The bars around the view are black.
+      SDL_RenderSetClipRect(sdl, &r);
+      SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+      SDL_RenderFillRect(sdl, &r);
+    }
+    if (!SDL_IntersectRect(&r, &clip, &inside)) continue;
+    if (whole) {
+      SDL_RenderSetClipRect(sdl, &inside);
+      for (const DrawRecord& d : now.draws)
+        if (SDL_HasIntersection(&d.box, &inside)) replay(now, d);
+    } else {
+      redraw_part(inside);
+      parts.push_back(inside);
+    }
+  }
+  last_rects = std::move(parts);
   screen_valid = true;
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_RenderSetClipRect(sdl, nullptr);
   SDL_RenderCopy(sdl, screen, nullptr, nullptr);
   shown = whole ? Shown::whole : Shown::parts;
   return true;
+}
+
+// Whether a draw lies wholly inside one of the rectangles.
+static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
+  for (const SDL_Rect& r : rects) {
+    SDL_Rect common{};
+    if (SDL_IntersectRect(&d.box, &r, &common) && SDL_RectEquals(&common, &d.box)) return true;
+  }
+  return false;
+}
+
+Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
+                                                  const std::vector<SDL_Rect>& holes) {
+  for (Fade& f : fades) {
+    if (!SDL_RectEquals(&f.rect, &box)) continue;
+    // Outside the holes (drawn again whole afterwards) the same draws must touch the box in
+    // the same order, the fading one at the same place among them.
+    const auto& kept = f.draws.draws;
+    size_t k = 0, i = 0, n = now.draws.size();
+    bool same = true;
+    auto next_kept = [&] {
+      while (k < kept.size() && k != f.at && within(kept[k], holes)) ++k;
+    };
+    auto next_now = [&] {
+      while (i < n && (!SDL_HasIntersection(&now.draws[i].box, &box) ||
+                       (i != j && within(now.draws[i], holes))))
+        ++i;
+    };
+    for (next_kept(), next_now(); same && (k < kept.size() || i < n); ++k, ++i, next_kept(),
+                                                                        next_now()) {
+      if (k >= kept.size() || i >= n || (k == f.at) != (i == j)) same = false;
+      else if (k == f.at) same = same_but_alpha(f.draws, kept[k], now, now.draws[i]);
+      else same = same_draw(f.draws, kept[k], now, now.draws[i]);
+    }
+    if (same) {
+      f.used = frame;
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j) {
+  if (!under) {
+    under = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screen_w,
+                              screen_h);
+    if (!under) return nullptr;
+  }
+  // A pair of the same box, or else the least used one when there are too many, gives way;
+  // not one the frame shows.
+  auto drop = fades.end();
+  for (auto it = fades.begin(); it != fades.end(); ++it) {
+    if (it->used == frame) continue;
+    if (SDL_RectEquals(&it->rect, &box)) {
+      drop = it;
+      break;
+    }
+    if (fades.size() >= kMaxFades && (drop == fades.end() || it->used < drop->used)) drop = it;
+  }
+  if (drop != fades.end()) {
+    destroy(drop->without);
+    destroy(drop->with);
+    fades.erase(drop);
+  }
+  if (fades.size() >= kMaxFades) return nullptr;
+  Fade f;
+  f.rect = box;
+  f.used = frame;
+  f.draws.clip = now.clip;
+  f.without = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, box.w,
+                                box.h);
+  f.with = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, box.w,
+                             box.h);
+  if (!f.without || !f.with) {
+    if (f.without) SDL_DestroyTexture(f.without);
+    if (f.with) SDL_DestroyTexture(f.with);
+    return nullptr;
+  }
+  // The pair is drawn where the window has it, in the scratch picture (whose kept parts there
+  // are lost), and copied out pixel for pixel.
+  unders.erase(std::remove_if(unders.begin(), unders.end(),
+                              [&](const Under& u) { return SDL_HasIntersection(&u.rect, &box); }),
+               unders.end());
+  std::vector<size_t> drawn;
+  for (size_t i = 0; i < now.draws.size(); ++i)
+    if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
+  for (SDL_Texture* into : {f.without, f.with}) {
+    SDL_SetRenderTarget(sdl, under);
+    SDL_RenderSetClipRect(sdl, &box);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &box);
+    for (size_t i : drawn) {
+      if (i != j) {
+        replay(now, now.draws[i]);
+      } else if (into == f.with) {
+        // The fading picture at full alpha.
+        const DrawRecord& d = now.draws[i];
+        FrameRecord full;
+        full.clip = now.clip;
+        DrawRecord e = d;
+        e.color.a = 255;
+        if (d.kind == DrawRecord::Kind::geometry) {
+          std::vector<SDL_Vertex> v(now.vertices.begin() + d.first_vertex,
+                                    now.vertices.begin() + d.first_vertex + d.vertices);
+          for (SDL_Vertex& x : v) x.color.a = 255;
+          full.add(e, v.data(), static_cast<int>(v.size()), &now.indices[d.first_index],
+                   static_cast<int>(d.indices));
+        } else {
+          full.add(e);
+        }
+        replay(full, full.draws[0]);
+      }
+    }
+    SDL_SetRenderTarget(sdl, into);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(under, SDL_ScaleModeNearest);
+    SDL_SetTextureColorMod(under, 255, 255, 255);
+    SDL_SetTextureAlphaMod(under, 255);
+    SDL_Rect at{0, 0, box.w, box.h};
+    SDL_RenderCopy(sdl, under, &box, &at);
+  }
+  for (size_t i : drawn) {
+    const DrawRecord& d = now.draws[i];
+    if (i == j) f.at = f.draws.draws.size();
+    if (d.kind == DrawRecord::Kind::geometry)
+      f.draws.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      f.draws.add(d);
+  }
+  SDL_SetTextureBlendMode(f.without, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(f.without, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(f.with, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(f.with, SDL_ScaleModeNearest);
+  SDL_SetRenderTarget(sdl, screen);
+  fades.push_back(std::move(f));
+  return &fades.back();
+}
+
+void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
+  SDL_RenderSetClipRect(sdl, &f.rect);
+  SDL_RenderCopy(sdl, f.without, nullptr, &f.rect);
+  SDL_SetTextureAlphaMod(f.with, alpha);
+  SDL_RenderCopy(sdl, f.with, nullptr, &f.rect);
+  redrawn.pixels += area(f.rect);
+  redrawn.from_kept += area(f.rect);
+  redrawn.faded += area(f.rect);
+}
+
+void Renderer::State::copy_part(SDL_Texture* from, const SDL_Rect& r) {
+  SDL_RenderSetClipRect(sdl, &r);
+  SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(from, SDL_ScaleModeNearest);
+  SDL_SetTextureColorMod(from, 255, 255, 255);
+  SDL_SetTextureAlphaMod(from, 255);
+  SDL_RenderCopy(sdl, from, &r, &r);
+}
+
+size_t Renderer::State::find_under(const SDL_Rect& r, const std::vector<size_t>& drawn) {
+  for (Under& u : unders) {
+    SDL_Rect common{};
+    if (!SDL_IntersectRect(&u.rect, &r, &common) || !SDL_RectEquals(&common, &r)) continue;
+    // Its draws that touch r must be the first draws touching r now, in the same order;
+    // the ones that do not touch r left none of its pixels.
+    size_t k = 0;
+    bool same = true;
+    for (const DrawRecord& d : u.draws.draws) {
+      if (!SDL_HasIntersection(&d.box, &r)) continue;
+      if (k >= drawn.size() || !same_draw(u.draws, d, now, now.draws[drawn[k]])) {
+        same = false;
+        break;
+      }
+      ++k;
+    }
+    if (same && k > 0) {
+      u.used = frame;
+      return k;
+    }
+  }
+  return 0;
+}
+
+bool Renderer::State::keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn,
+                                 size_t count) {
+  if (!under) {
+    under = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screen_w,
+                              screen_h);
+    if (!under) return false;
+  }
+  // Pictures share the texture, so one that r overlaps is lost; so is the least used when there
+  // are too many.
+  unders.erase(std::remove_if(unders.begin(), unders.end(),
+                              [&](const Under& u) { return SDL_HasIntersection(&u.rect, &r); }),
+               unders.end());
+  if (unders.size() >= kMaxUnders)
+    unders.erase(std::min_element(unders.begin(), unders.end(), [](const Under& a, const Under& b) {
+      return a.used < b.used;
+    }));
+  Under u;
+  u.rect = r;
+  u.used = frame;
+  u.draws.clip = now.clip;
+  SDL_SetRenderTarget(sdl, under);
+  SDL_RenderSetClipRect(sdl, &r);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_RenderFillRect(sdl, &r);
+  for (size_t k = 0; k < count; ++k) {
+    const DrawRecord& d = now.draws[drawn[k]];
+    replay(now, d);
+    // A copy of the record, with its own vertices, so that it outlives the frame.
+    if (d.kind == DrawRecord::Kind::geometry)
+      u.draws.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      u.draws.add(d);
+  }
+  unders.push_back(std::move(u));
+  SDL_SetRenderTarget(sdl, screen);
+  return true;
+}
+
+void Renderer::State::redraw_part(const SDL_Rect& r) {
+  std::vector<size_t> drawn;
+  for (size_t i = 0; i < now.draws.size(); ++i)
+    if (SDL_HasIntersection(&now.draws[i].box, &r)) drawn.push_back(i);
+  size_t start = find_under(r, drawn);
+  if (start == 0) {
+    // The draws touching r that are the same as in the last frame, from the first on, are kept
+    // when r was redrawn in the last frame too: it is likely to be again.
+    bool again = std::any_of(last_rects.begin(), last_rects.end(), [&](const SDL_Rect& q) {
+      SDL_Rect common{};
+      return SDL_IntersectRect(&q, &r, &common) && SDL_RectEquals(&common, &r);
+    });
+    size_t same = 0;
+    if (again) {
+      for (const DrawRecord& d : last.draws) {
+        if (!SDL_HasIntersection(&d.box, &r)) continue;
+        if (same >= drawn.size() || !same_draw(last, d, now, now.draws[drawn[same]])) break;
+        ++same;
+      }
+    }
+    if (same >= 2 && keep_under(r, drawn, same)) start = same;
+  }
+  redrawn.pixels += area(r);
+  if (start > 0) {
+    redrawn.from_kept += area(r);
+    copy_part(under, r);
+  } else {
+    SDL_RenderSetClipRect(sdl, &r);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &r);
+  }
+  SDL_RenderSetClipRect(sdl, &r);
+  for (size_t k = start; k < drawn.size(); ++k) replay(now, now.draws[drawn[k]]);
 }
 
 void prepare_gl() {

@@ -1,5 +1,6 @@
 #pragma once
 // Turns a frame's recorded draw calls into pixels with SDL2's renderer.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,15 +55,27 @@ class Renderer {
   // not SDL's software one): into a kept picture of the window, which is then copied to the
   // output; a frame is compared with the last one as the draws SDL receives and only the
   // rectangles where they differ are drawn again, clipped to them; a frame that differs in
-  // most of the view is drawn whole. kept_whole: every frame whole into the kept picture.
-  // direct: every frame whole into the output.
-  enum class Drawing { direct, kept_whole, kept_parts };
+  // most of the view is drawn whole. A large blended picture that only changes its alpha is
+  // shown from a kept pair of pictures of its part of the window, without it and with it at
+  // full alpha, blended at its alpha. kept_exact: as kept_parts but such a picture is drawn
+  // again too, so that every pixel is what a whole redraw gives. kept_whole: every frame whole
+  // into the kept picture. direct: every frame whole into the output.
+  enum class Drawing { direct, kept_whole, kept_exact, kept_parts };
   void set_drawing(Drawing how);
   // The window's picture was lost or hidden (exposed, restored): the next draw shows it again.
   void window_exposed();
   // How the last draw brought the output up to date.
   enum class Shown { nothing, parts, whole };
   Shown last_shown() const;
+  // The output pixels the last draw drew again (the whole output for a whole frame, 0 when it
+  // drew nothing), how many of them came from kept pictures (of a part's first draws, or a
+  // fading picture's pair), and how many of those from a fading picture's pair, which is exact
+  // but for rounding: up to kFadeRoundingLevels levels of a colour channel.
+  struct Redrawn {
+    int64_t pixels = 0, from_kept = 0, faded = 0;
+  };
+  static constexpr int kFadeRoundingLevels = 3;
+  Redrawn last_redrawn() const;
   // The device lost its render targets (or, when device_lost, every texture): drops
   // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
   void reset(Canvas& canvas, bool device_lost);
