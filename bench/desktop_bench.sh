@@ -6,7 +6,9 @@
 #   main    the game at rest on its main screen (CPU share)
 #   shop    at rest on the shop list (CPU share)
 #   five    the ore tapped five times a second (CPU share)
-#   fast    the ore tapped 15 times a second: frame times (median, p95, p99, max) and CPU share
+#   fast    the ore tapped 15 times a second: frame times (median, p95, p99, max), the frames
+#           that missed their slot (late: longer than a 30th of a second) and CPU share
+#   hidden  at rest with the window unmapped (xdotool), where nothing is drawn (CPU share)
 # and the rounds end with each figure's spread (lowest to highest).
 #
 #   bench/desktop_bench.sh [BUILD_DIR [ROUNDS]]     (default: build 3; use a Release build)
@@ -24,6 +26,10 @@ if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is missing (apt-get install xvfb xauth)" >&2
   exit 1
 fi
+if ! command -v xdotool >/dev/null; then
+  echo "xdotool is missing (apt-get install xdotool; ./check installs it)" >&2
+  exit 1
+fi
 [ -x "$BIN" ] || { echo "no game binary at $BIN" >&2; exit 1; }
 [ -x "$FLOOR" ] || { echo "no floor program at $FLOOR" >&2; exit 1; }
 
@@ -32,16 +38,28 @@ trap 'rm -rf "$WORK"' EXIT
 WARM=60  # two seconds first: pictures are rasterized, the pacing settles
 XVFB=(xvfb-run -a -s "-screen 0 1080x1920x24")
 
-# session NAME SETUP BODY: runs the game on the script: SETUP, the warm-up frames, BODY.
+# session NAME SETUP BODY [HIDE_AFTER_S]: runs the game on the script: SETUP, the warm-up
+# frames, BODY; with HIDE_AFTER_S the window is unmapped that many seconds after the start.
 session() {
   { [ -n "$2" ] && printf '%s\n' "$2"; echo "frames $WARM"; printf '%s\n' "$3"; echo quit; } \
     >"$WORK/$1.script"
   rm -rf "$WORK/data"
-  "${XVFB[@]}" env SDL_AUDIODRIVER=dummy \
-    PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN" --script "$WORK/$1.script" \
-    --data-dir "$WORK/data" --display 540x960 --seed 1 >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+  local game=(env SDL_AUDIODRIVER=dummy PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN"
+    --script "$WORK/$1.script" --data-dir "$WORK/data" --display 540x960 --seed 1)
+  if [ -n "${4:-}" ]; then
+    # shellcheck disable=SC2016
+    "${XVFB[@]}" bash -c '"${@:2}" & sleep "$1"
+      xdotool search --sync --name "^Pebblerage$" windowunmap >/dev/null; wait $!' \
+      hide "$4" "${game[@]}" >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+      { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
+    return
+  fi
+  "${XVFB[@]}" "${game[@]}" >"$WORK/$1.out" 2>"$WORK/$1.err" ||
     { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
 }
+
+# late NAME FIRST-FRAME: the frames after FIRST-FRAME longer than a 30th of a second.
+late() { rows "$1" "$2" | awk '$3 + $4 + $5 > 1000 / 30 { n++ } END { print n + 0 }'; }
 
 # The frame rows after the warm-up frames and after the setup's own frames.
 rows() { awk -v w="$2" '!/^#/ && $1 > w' "$WORK/$1.tsv"; }
@@ -74,6 +92,7 @@ taps() {  # taps N GAP: N taps on the ore, GAP frames after each (a tap itself i
 
 SHOP_SETUP=$'tap-on button_shop\nframes 30'
 SHOP_FIRST=$((WARM + 32))  # the tap (two frames) and the list gliding in come first
+HIDDEN_FIRST=$((WARM + 210))  # seven seconds after the warm-up: well after the unmapping
 RESULTS="$WORK/results"
 : >"$RESULTS"
 for ((round = 1; round <= ROUNDS; round++)); do
@@ -83,18 +102,20 @@ for ((round = 1; round <= ROUNDS; round++)); do
   session shop "$SHOP_SETUP" "frames 300"      # 10 seconds at rest on the list
   session five "" "$(taps 50 4)"               # 5 taps a second for 10 seconds
   session fast "" "$(taps 300 0)"              # 15 taps a second for 20 seconds
+  session hidden "" "frames 450" 4             # 15 seconds at rest, unmapped after 4
   [ "$round" = 1 ] && grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
   line="floor $floor main $(share main $WARM) shop $(share shop $SHOP_FIRST)"
   line+=" five $(share five $WARM) fast $(share fast $WARM)"
   line+=" median $(pick fast $WARM '$3+$4+$5' 0.5) p95 $(pick fast $WARM '$3+$4+$5' 0.95)"
   line+=" p99 $(pick fast $WARM '$3+$4+$5' 0.99) max $(pick fast $WARM '$3+$4+$5' 1)"
+  line+=" late $(late fast $WARM) hidden $(share hidden $HIDDEN_FIRST)"
   echo "$line" >>"$RESULTS"
-  printf 'round %d  cpu %% of a core: floor %s  main %s  shop %s  five %s  fast %s\n' "$round" \
-    "$floor" "$(share main $WARM)" "$(share shop $SHOP_FIRST)" "$(share five $WARM)" \
-    "$(share fast $WARM)"
-  printf '         fast tapping frame ms: median %s  p95 %s  p99 %s  max %s' \
+  printf 'round %d  cpu %% of a core: floor %s  main %s  shop %s  five %s  fast %s  hidden %s\n' \
+    "$round" "$floor" "$(share main $WARM)" "$(share shop $SHOP_FIRST)" "$(share five $WARM)" \
+    "$(share fast $WARM)" "$(share hidden $HIDDEN_FIRST)"
+  printf '         fast tapping frame ms: median %s  p95 %s  p99 %s  max %s  late %s' \
     "$(pick fast $WARM '$3+$4+$5' 0.5)" "$(pick fast $WARM '$3+$4+$5' 0.95)" \
-    "$(pick fast $WARM '$3+$4+$5' 0.99)" "$(pick fast $WARM '$3+$4+$5' 1)"
+    "$(pick fast $WARM '$3+$4+$5' 0.99)" "$(pick fast $WARM '$3+$4+$5' 1)" "$(late fast $WARM)"
   printf ' (update %s, draw %s, present %s)\n' "$(pick fast $WARM '$3' 0.5)" \
     "$(pick fast $WARM '$4' 0.5)" "$(pick fast $WARM '$5' 0.5)"
 done
