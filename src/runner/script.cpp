@@ -293,7 +293,7 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
     });
     if (ok) found = i;
   }
-  std::string what = "\"" + std::string(kind) + "\"";
+  std::string what = '"' + std::string(kind) + '"';
   if (!fields.empty()) what += " with those fields";
   if (found == all.size()) {
     error = "no live entity of kind " + what + " that takes taps";
