@@ -623,7 +623,7 @@ TEST(ShopScenario, PricesAndIncomesNearTheLargestDoubleSaturate) {
       "[obj_shop]\nshop_upgrade[1,0]=1\nshop_upgrade[1,1]=2\nshop_upgrade[1,2]=2\n"
       "shop_upgrade[1,3]=1\n");
   s.add(open_shop()).dump("loaded").add(buy(1)).dump("bought");
-  s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 3)).add("frames 10").dump("upgraded");
+  s.add(open_upgrades()).add(buy_upgrade(1, 3)).add("frames 10").dump("upgraded");
   s.add("restart\nframes 10").dump("restarted");
   s.run();
 

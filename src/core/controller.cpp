@@ -262,14 +262,14 @@ void Controller::on_begin_frame() {
 void Controller::on_frame() {
   // Passive income, held only while a popup is open during a boost.
   if (!(global.popup_open == 1 && global.boost_mode == 1)) {
-    ore_sec = sat_add(global.ore_per_second / 30,
-                      global.ore_per_second / 30 / 100 * boost_mode_perc) *
-              global.compens;
+    ore_sec = sat_mul(sat_add(global.ore_per_second / 30,
+                              global.ore_per_second / 30 / 100 * boost_mode_perc),
+                      global.compens);
     global.ore_count = sat_add(global.ore_count, ore_sec);
     ore_count_auto = sat_add(ore_count_auto, ore_sec);
     ore_count_all = sat_add(ore_count_all, ore_sec);
   }
-  // 2-4.
+  // Taps on the ore, then the combo and the press animation they start.
   taps_on_ore();
   combo_update();
   press_animation();
