@@ -740,7 +740,8 @@ TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
     int rows = 0;
     bool bar_covers = false;
     for (const auto& cmd : read_json(s.file(name + ".draws"))) {
-      if (cmd["sprite"] == "sp_main_plash" && cmd["frame"] != 2) {
+      // A draw record holds only its own kind's fields: value() reads a missing one safely.
+      if (cmd.value("sprite", "") == "sp_main_plash" && cmd.value("frame", -1) != 2) {
         ++rows;
         bar_covers = false;
         const double y = num(cmd["y"]);
@@ -750,7 +751,7 @@ TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
         EXPECT_GT(y - half_row, cut_off) << name;
       }
       // The bar, drawn over the rows, is opaque down to its lower edge.
-      if (cmd["op"] == "rect" && num(cmd["alpha"]) == 1 && num(cmd["y1"]) <= cut_off &&
+      if (cmd.value("op", "") == "rect" && num(cmd["alpha"]) == 1 && num(cmd["y1"]) <= cut_off &&
           num(cmd["y2"]) >= bar_bottom - 1e-9)
         bar_covers = true;
     }
