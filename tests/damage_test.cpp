@@ -172,7 +172,7 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     settings.seed = 3;
 
     Image shown, shown_exact, redrawn, straight;
-    int frame = 0, parts = 0, unchanged = 0, from_kept = 0, faded = 0, differing_frames = 0;
+    int frame = 0, parts = 0, straight_frames = 0, unchanged = 0, from_kept = 0, faded = 0, differing_frames = 0;
     int64_t most_off_straight = 0;
     int worst_faded = 0;
     std::string first_difference;
@@ -221,9 +221,16 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       if (kept.draw(canvas, view)) read(shown);
       else ++unchanged;
       if (kept.last_shown() == Renderer::Shown::parts) ++parts;
+      straight_frames += kept.last_shown() == Renderer::Shown::straight;
       from_kept += kept.last_redrawn().from_kept > kept.last_redrawn().faded;
       faded += kept.last_redrawn().faded > 0;
       if (exact.draw(canvas, view)) read(shown_exact);
+      // A frame that changes most of the view is drawn straight into the window, as whole
+      // redraws there are; one not drawn at all still shows the picture it showed.
+      bool exact_straight = exact.last_shown() == Renderer::Shown::straight;
+      bool kept_straight = kept.last_shown() == Renderer::Shown::straight;
+      if (exact.last_shown() == Renderer::Shown::nothing) exact_straight = false;
+      if (kept.last_shown() == Renderer::Shown::nothing) kept_straight = false;
       whole.draw(canvas, view);
       read(redrawn);
       direct.draw(canvas, view);
@@ -238,7 +245,7 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       ASSERT_EQ(shown.width, redrawn.width);
       ASSERT_EQ(shown.height, redrawn.height);
       ASSERT_EQ(shown_exact.width, redrawn.width);
-      Difference d = compare(shown_exact, redrawn);
+      Difference d = compare(shown_exact, exact_straight ? straight : redrawn);
       if (d.worst > 0) {
         ++differing_frames;
         if (first_difference.empty()) {
@@ -248,7 +255,7 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
           first_difference = out.str();
         }
       }
-      worst_faded = std::max(worst_faded, compare(shown, redrawn).worst);
+      worst_faded = std::max(worst_faded, compare(shown, kept_straight ? straight : redrawn).worst);
     };
     host = std::make_unique<TwinDrawnHost>(settings, each_frame);
     std::ostringstream errors;
@@ -269,8 +276,9 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     EXPECT_LE(worst_faded, Renderer::kFadeRoundingLevels);
     EXPECT_LT(most_off_straight, 540 * 4) << "more than a few rows differ from drawing straight";
     // Every kind of frame was met: drawn in parts, from kept pictures of their first draws and
-    // of fading pictures, and not drawn at all.
+    // of fading pictures, straight into the window, and not drawn at all.
     EXPECT_GT(parts, 20);
+    EXPECT_GT(straight_frames, 0);
     EXPECT_GT(from_kept, 0);
     EXPECT_GT(faded, 0);
     EXPECT_GT(unchanged, 0);

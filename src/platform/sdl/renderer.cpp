@@ -56,6 +56,12 @@ constexpr double kWholeFrameShare = 0.5;
 constexpr int kMaxDamageRects = 8;
 // At most this many parts of the window keep a picture of their unchanging first draws.
 constexpr size_t kMaxUnders = 8;
+// Mesa's software OpenGL (llvmpipe) starts one drawing thread per core. Every thread costs
+// time whenever a frame is drawn, even a small part of one; fewer threads take longer over a
+// whole frame. Measured at 540x960 (docs/desktop.md): 6 keep the 99th percentile of a
+// fast-tapping frame near 9 ms, well inside its 33 ms slot, where 30 cost half as much CPU again
+// at rest and 2 let it pass 20 ms.
+constexpr int kDrawingThreads = 6;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
@@ -326,7 +332,7 @@ struct Renderer::State {
   // Shows the recorded frame: nothing when it draws what the window shows, else the rectangles
   // where it differs (into the kept picture, then copied to the window), or all of it. Whether
   // the window needs presenting.
-  bool show(int out_w, int out_h);
+  bool show(int out_w, int out_h, bool clear);
   // Brings the part r of the kept picture to the frame being shown: its draws in order, starting
   // from a kept picture of the first of them where one still holds.
   void redraw_part(const SDL_Rect& r);
@@ -1046,7 +1052,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     SDL_RenderSetClipRect(st.sdl, nullptr);
     st.tidy();
     ++st.frame;
-    st.shown = Shown::whole;
+    st.shown = Shown::straight;
     st.redrawn = Redrawn{int64_t{out_w} * out_h, 0};
     return true;
   }
@@ -1059,7 +1065,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
   st.recording = nullptr;
   st.shown = Shown::nothing;
   st.redrawn = Redrawn{};
-  bool shown = st.show(out_w, out_h);
+  bool shown = st.show(out_w, out_h, clear);
   std::swap(st.last, st.now);
   st.last_valid = true;
   st.exposed = false;
@@ -1081,7 +1087,7 @@ void Renderer::set_drawing(Drawing how) {
   st.drop_screen();
 }
 
-bool Renderer::State::show(int out_w, int out_h) {
+bool Renderer::State::show(int out_w, int out_h, bool clear) {
   const SDL_Rect& clip = now.clip;
   std::vector<SDL_Rect> rects;
   if (screen && (screen_w != out_w || screen_h != out_h)) drop_screen();
@@ -1098,16 +1104,20 @@ bool Renderer::State::show(int out_w, int out_h) {
   // The fading pictures shown from their kept pair of pictures, with their alpha.
   std::vector<std::pair<Fade*, Uint8>> faded;
   std::vector<SDL_Rect> fading_now;
-  if (!whole) {
+  // Fading pictures are followed also while the kept picture is being made again.
+  if (last_valid && drawing != Drawing::kept_whole) {
     Damage damage = find_damage_and_fades(last, now, kMaxDamageRects);
     rects = std::move(damage.rects);
-    std::vector<SDL_Rect> holes = rects;
+    // Small fading pictures are drawn again; they are holes in the large ones' boxes too.
+    std::vector<size_t> large;
     for (size_t j : damage.fading) {
       const SDL_Rect& box = now.draws[j].box;
-      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact) {
-        rects.push_back(box);
-        continue;
-      }
+      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact) rects.push_back(box);
+      else large.push_back(j);
+    }
+    std::vector<SDL_Rect> holes = rects;
+    for (size_t j : large) {
+      const SDL_Rect& box = now.draws[j].box;
       fading_now.push_back(box);
       Fade* f = find_fade(box, j, holes);
       // A picture that faded in the last frame too is likely to go on fading.
@@ -1120,10 +1130,28 @@ bool Renderer::State::show(int out_w, int out_h) {
     // Holes grow when merged: whatever their draws left of a kept pair is drawn over.
     rects = merge_rects(std::move(rects), kMaxDamageRects);
     last_fading = std::move(fading_now);
-    if (rects.empty() && faded.empty() && !exposed) return false;
+    if (!whole && rects.empty() && faded.empty() && !exposed) return false;
     int64_t changed = 0;
     for (const SDL_Rect& r : rects) changed += area(r);
-    whole = changed > kWholeFrameShare * static_cast<double>(area(clip));
+    if (!whole && changed > kWholeFrameShare * static_cast<double>(area(clip))) {
+      // Most of the view changes (the scene zooms, the screen changes): drawn straight into
+      // the window, as without a kept picture, which costs a copy of the window less. The kept
+      // picture is drawn whole again when the frames come to rest.
+      SDL_SetRenderTarget(sdl, nullptr);
+      SDL_RenderSetClipRect(sdl, nullptr);
+      if (clear) {
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+      }
+      SDL_RenderSetClipRect(sdl, &clip);
+      for (const DrawRecord& d : now.draws) replay(now, d);
+      SDL_RenderSetClipRect(sdl, nullptr);
+      screen_valid = false;
+      last_rects.clear();
+      redrawn.pixels = int64_t{out_w} * out_h;
+      shown = Shown::straight;
+      return true;
+    }
   } else {
     last_fading.clear();
   }
@@ -1424,8 +1452,7 @@ void Renderer::State::redraw_part(const SDL_Rect& r) {
 void prepare_gl() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  // llvmpipe takes at most 32 threads.
-  const std::string threads = std::to_string(std::clamp(2 * SDL_GetCPUCount(), 1, 32));
+  const std::string threads = std::to_string(std::clamp(SDL_GetCPUCount(), 1, kDrawingThreads));
   setenv("LP_NUM_THREADS", threads.c_str(), 0);
 }
 

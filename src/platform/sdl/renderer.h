@@ -55,7 +55,7 @@ class Renderer {
   // not SDL's software one): into a kept picture of the window, which is then copied to the
   // output; a frame is compared with the last one as the draws SDL receives and only the
   // rectangles where they differ are drawn again, clipped to them; a frame that differs in
-  // most of the view is drawn whole. A large blended picture that only changes its alpha is
+  // most of the view is drawn whole straight into the output. A large blended picture that only changes its alpha is
   // shown from a kept pair of pictures of its part of the window, without it and with it at
   // full alpha, blended at its alpha. kept_exact: as kept_parts but such a picture is drawn
   // again too, so that every pixel is what a whole redraw gives. kept_whole: every frame whole
@@ -64,8 +64,9 @@ class Renderer {
   void set_drawing(Drawing how);
   // The window's picture was lost or hidden (exposed, restored): the next draw shows it again.
   void window_exposed();
-  // How the last draw brought the output up to date.
-  enum class Shown { nothing, parts, whole };
+  // How the last draw brought the output up to date: not at all, in parts or whole from the
+  // kept picture, or drawn whole straight into the output.
+  enum class Shown { nothing, parts, whole, straight };
   Shown last_shown() const;
   // The output pixels the last draw drew again (the whole output for a whole frame, 0 when it
   // drew nothing), how many of them came from kept pictures (of a part's first draws, or a
@@ -90,9 +91,9 @@ class Renderer {
 // Sets OpenGL up as the 2D renderer draws fastest. Contexts come without depth or stencil
 // buffers, which it does not use: without them Mesa's software OpenGL draws screen-aligned
 // rectangles as rectangles rather than as pairs of triangles. That software OpenGL (llvmpipe)
-// starts one drawing thread per core; twice as many fill a frame sooner (measured: the median
-// frame while tapping fast falls by a fifth), so that is asked for unless LP_NUM_THREADS is set
-// already. Call before the window is made.
+// starts one drawing thread per core; 6 (or one per core on fewer cores) draw a fast-tapping
+// frame well inside its slot at the least CPU (measured), so that is asked for unless
+// LP_NUM_THREADS is set already. Call before the window is made.
 void prepare_gl();
 
 // Draws the screen's draw calls of the last frame as a window does, with the renderer SDL picks
