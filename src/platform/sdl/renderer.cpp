@@ -333,6 +333,9 @@ struct Renderer::State {
   // where it differs (into the kept picture, then copied to the window), or all of it. Whether
   // the window needs presenting.
   bool show(int out_w, int out_h, bool clear);
+  // Draws the recorded frame whole straight into the output (cleared first when clear says);
+  // the kept picture then no longer holds what the window shows.
+  bool show_straight(int out_w, int out_h, bool clear);
   // Brings the part r of the kept picture to the frame being shown: its draws in order, starting
   // from a kept picture of the first of them where one still holds.
   void redraw_part(const SDL_Rect& r);
@@ -1094,7 +1097,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   if (!screen) {
     screen = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out_w,
                                out_h);
-    if (!screen) return false;
+    if (!screen) return show_straight(out_w, out_h, clear);
     screen_w = out_w;
     screen_h = out_h;
     SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
@@ -1133,25 +1136,11 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     if (!whole && rects.empty() && faded.empty() && !exposed) return false;
     int64_t changed = 0;
     for (const SDL_Rect& r : rects) changed += area(r);
-    if (!whole && changed > kWholeFrameShare * static_cast<double>(area(clip))) {
-      // Most of the view changes (the scene zooms, the screen changes): drawn straight into
-      // the window, as without a kept picture, which costs a copy of the window less. The kept
-      // picture is drawn whole again when the frames come to rest.
-      SDL_SetRenderTarget(sdl, nullptr);
-      SDL_RenderSetClipRect(sdl, nullptr);
-      if (clear) {
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-      }
-      SDL_RenderSetClipRect(sdl, &clip);
-      for (const DrawRecord& d : now.draws) replay(now, d);
-      SDL_RenderSetClipRect(sdl, nullptr);
-      screen_valid = false;
-      last_rects.clear();
-      redrawn.pixels = int64_t{out_w} * out_h;
-      shown = Shown::straight;
-      return true;
-    }
+    // Most of the view changes (the scene zooms, the screen changes): drawn straight into the
+    // window, as without a kept picture, which costs a copy of the window less. The kept
+    // picture is drawn whole again when the frames come to rest.
+    if (!whole && changed > kWholeFrameShare * static_cast<double>(area(clip)))
+      return show_straight(out_w, out_h, clear);
   } else {
     last_fading.clear();
   }
@@ -1338,6 +1327,23 @@ void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
   redrawn.pixels += area(f.rect);
   redrawn.from_kept += area(f.rect);
   redrawn.faded += area(f.rect);
+}
+
+bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  if (clear) {
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+  }
+  SDL_RenderSetClipRect(sdl, &now.clip);
+  for (const DrawRecord& d : now.draws) replay(now, d);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  screen_valid = false;
+  last_rects.clear();
+  redrawn.pixels = int64_t{out_w} * out_h;
+  shown = Shown::straight;
+  return true;
 }
 
 void Renderer::State::copy_part(SDL_Texture* from, const SDL_Rect& r) {
