@@ -135,6 +135,64 @@ class TwinDrawnHost final : public ScriptHost {
   std::function<void()> each_frame_;
 };
 
+// A hidden window with a renderer of its own; none when there is no such renderer here.
+struct HiddenWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  HiddenWindow() {
+    window = SDL_CreateWindow("pebblerage", 0, 0, 540, 960,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window)
+      sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  ~HiddenWindow() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (window) SDL_DestroyWindow(window);
+  }
+  // The output's pixels as they are now.
+  void read(Image& img) const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w) * h, 0);
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4);
+  }
+};
+
+// The largest difference of a colour channel between two pictures, and where it is.
+struct Difference {
+  int64_t pixels = 0;
+  int worst = 0, x = 0, y = 0;
+};
+Difference compare(const Image& a, const Image& b) {
+  Difference d;
+  if (a.width != b.width || a.height != b.height) {
+    d.worst = 256;
+    return d;
+  }
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      uint32_t p = a.at(x, y), q = b.at(x, y);
+      if (p == q) continue;
+      ++d.pixels;
+      for (int sh : {16, 8, 0}) {
+        int c = std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF));
+        if (c > d.worst) {
+          d.worst = c;
+          d.x = x;
+          d.y = y;
+        }
+      }
+    }
+  return d;
+}
+
+// The window's pictures across taps, a fling, a screen change, a resize and lost render
+// targets, against whole redraws of the same frames (into a kept picture and straight into a
+// window). Renderers that keep their picture, with and without fading pairs: two in windows of
+// their own that they check for keeping their pixels between presents (and then draw in), two
+// that keep their picture in a texture. Each presents the frames it says need it.
 TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
   bool started = false;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -145,117 +203,98 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     started = true;
   }
   prepare_gl();
-  SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, 540, 960,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
-                                                                  SDL_RENDERER_TARGETTEXTURE)
-                             : nullptr;
-  if (!sdl) {
-    if (window) SDL_DestroyWindow(window);
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
-  }
   {
+    HiddenWindow windows[3];
+    HiddenWindow& reference = windows[2];
+    for (const HiddenWindow& w : windows)
+      if (!w.sdl) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
     char dir[] = "/tmp/pebblerage-damage-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     TtfTextMetrics text;
     SpriteRasters rasters(default_asset_dir(), "");
-    Renderer kept(sdl, text, rasters), exact(sdl, text, rasters), whole(sdl, text, rasters),
-        direct(sdl, text, rasters);
-    exact.set_drawing(Renderer::Drawing::kept_exact);
+    Renderer whole(reference.sdl, text, rasters), direct(reference.sdl, text, rasters);
     whole.set_drawing(Renderer::Drawing::kept_whole);
     direct.set_drawing(Renderer::Drawing::direct);
+
+    // A renderer under test and what it showed.
+    struct Subject {
+      const char* what;
+      HiddenWindow* window;
+      bool exact;             // without fading pairs
+      bool in_window = false;  // drawing in its window, which keeps its pixels
+      std::unique_ptr<Renderer> renderer;
+      Image shown;
+      bool straight = false;  // what it shows was drawn straight into the window
+      int parts = 0, straights = 0, unchanged = 0, from_kept = 0, faded = 0;
+      int differing_frames = 0, worst = 0;
+      std::string first_difference;
+    };
+    Subject subjects[] = {{"in its window", &windows[0], false},
+                          {"exactly in its window", &windows[1], true},
+                          {"in a texture", &reference, false},
+                          {"exactly in a texture", &reference, true}};
+    for (Subject& t : subjects) {
+      t.renderer = std::make_unique<Renderer>(t.window->sdl, text, rasters);
+      if (t.exact) t.renderer->set_drawing(Renderer::Drawing::kept_exact);
+      if (t.window != &reference) t.in_window = t.renderer->check_output_kept();
+      t.straight = t.in_window;
+    }
     HeadlessSettings settings;
     settings.data_dir = dir;
     settings.display_width = 540;
     settings.display_height = 960;
     settings.seed = 3;
 
-    Image shown, shown_exact, redrawn, straight;
-    int frame = 0, parts = 0, straight_frames = 0, unchanged = 0, from_kept = 0, faded = 0, differing_frames = 0;
+    Image redrawn, straight;
+    int frame = 0;
     int64_t most_off_straight = 0;
-    int worst_faded = 0;
-    std::string first_difference;
-    // The largest difference of a colour channel between two pictures, and where it is.
-    struct Difference {
-      int64_t pixels = 0;
-      int worst = 0, x = 0, y = 0;
-    };
-    auto compare = [](const Image& a, const Image& b) {
-      Difference d;
-      for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-          uint32_t p = a.at(x, y), q = b.at(x, y);
-          if (p == q) continue;
-          ++d.pixels;
-          for (int sh : {16, 8, 0}) {
-            int c = std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF));
-            if (c > d.worst) {
-              d.worst = c;
-              d.x = x;
-              d.y = y;
-            }
-          }
-        }
-      return d;
-    };
-    auto read = [&](Image& img) {
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(sdl, &w, &h);
-      img.width = w;
-      img.height = h;
-      img.pixels.assign(static_cast<size_t>(w) * h, 0);
-      SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4);
-    };
     std::unique_ptr<TwinDrawnHost> host;
     auto each_frame = [&] {
       ++frame;
       Canvas& canvas = host->platform().canvas;
       const View& view = host->game().world().view;
-      if (frame == 150) SDL_SetWindowSize(window, 480, 900);  // letterboxed, other scale
+      if (frame == 150)  // letterboxed, another scale
+        for (const HiddenWindow& w : windows) SDL_SetWindowSize(w.window, 480, 900);
       if (frame == 200 || frame == 260) {  // the render targets are lost
-        kept.reset(canvas, false);
+        for (Subject& t : subjects) t.renderer->reset(canvas, false);
         whole.reset(canvas, false);
         direct.reset(canvas, false);
       }
-      if (kept.draw(canvas, view)) read(shown);
-      else ++unchanged;
-      if (kept.last_shown() == Renderer::Shown::parts) ++parts;
-      straight_frames += kept.last_shown() == Renderer::Shown::straight;
-      from_kept += kept.last_redrawn().from_kept > kept.last_redrawn().faded;
-      faded += kept.last_redrawn().faded > 0;
-      if (exact.draw(canvas, view)) read(shown_exact);
-      // A frame that changes most of the view is drawn straight into the window, as whole
-      // redraws there are; one not drawn at all still shows the picture it showed.
-      bool exact_straight = exact.last_shown() == Renderer::Shown::straight;
-      bool kept_straight = kept.last_shown() == Renderer::Shown::straight;
-      if (exact.last_shown() == Renderer::Shown::nothing) exact_straight = false;
-      if (kept.last_shown() == Renderer::Shown::nothing) kept_straight = false;
+      for (Subject& t : subjects) {
+        Renderer& r = *t.renderer;
+        if (r.draw(canvas, view)) {
+          t.window->read(t.shown);
+          SDL_RenderPresent(t.window->sdl);
+          // Drawn in the window, every part is drawn as a straight whole redraw draws it.
+          t.straight = t.in_window || r.last_shown() == Renderer::Shown::straight;
+        } else {
+          ++t.unchanged;
+        }
+        t.parts += r.last_shown() == Renderer::Shown::parts;
+        t.straights += r.last_shown() == Renderer::Shown::straight;
+        t.from_kept += r.last_redrawn().from_kept > r.last_redrawn().faded;
+        t.faded += r.last_redrawn().faded > 0;
+      }
       whole.draw(canvas, view);
-      read(redrawn);
+      reference.read(redrawn);
       direct.draw(canvas, view);
-      read(straight);
-      // Drawn straight into the window, an edge that lies exactly on a row of pixel centres
-      // may fall on the other side of it (OpenGL turns a render target upside down relative to
-      // a window); nothing else differs.
-      int64_t off_straight = 0;
-      for (size_t i = 0; i < straight.pixels.size(); ++i)
-        off_straight += straight.pixels[i] != redrawn.pixels[i];
-      most_off_straight = std::max(most_off_straight, off_straight);
-      ASSERT_EQ(shown.width, redrawn.width);
-      ASSERT_EQ(shown.height, redrawn.height);
-      ASSERT_EQ(shown_exact.width, redrawn.width);
-      Difference d = compare(shown_exact, exact_straight ? straight : redrawn);
-      if (d.worst > 0) {
-        ++differing_frames;
-        if (first_difference.empty()) {
+      reference.read(straight);
+      SDL_RenderPresent(reference.sdl);
+      // The two whole redraws differ only where an edge lies exactly on a row of pixel
+      // centres (OpenGL turns a render target upside down relative to a window).
+      most_off_straight = std::max(most_off_straight, compare(straight, redrawn).pixels);
+      for (Subject& t : subjects) {
+        Difference d = compare(t.shown, t.straight ? straight : redrawn);
+        t.worst = std::max(t.worst, d.worst);
+        if (d.worst == 0) continue;
+        ++t.differing_frames;
+        if (t.first_difference.empty()) {
           std::ostringstream out;
           out << "frame " << frame << ": " << d.pixels << " pixels differ, by up to " << d.worst
               << " at (" << d.x << ", " << d.y << ")";
-          first_difference = out.str();
+          t.first_difference = out.str();
         }
       }
-      worst_faded = std::max(worst_faded, compare(shown, kept_straight ? straight : redrawn).worst);
     };
     host = std::make_unique<TwinDrawnHost>(settings, each_frame);
     std::ostringstream errors;
@@ -271,22 +310,24 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
         "tap-on ore\nframes 20\n";
     EXPECT_EQ(run_script(*host, script, "twin", errors), 0) << errors.str();
     EXPECT_GT(frame, 300);
-    EXPECT_EQ(differing_frames, 0) << first_difference;
-    // Pictures that fade are blended from their kept pairs, which rounds differently.
-    EXPECT_LE(worst_faded, Renderer::kFadeRoundingLevels);
     EXPECT_LT(most_off_straight, 540 * 4) << "more than a few rows differ from drawing straight";
-    // Every kind of frame was met: drawn in parts, from kept pictures of their first draws and
-    // of fading pictures, straight into the window, and not drawn at all.
-    EXPECT_GT(parts, 20);
-    EXPECT_GT(straight_frames, 0);
-    EXPECT_GT(from_kept, 0);
-    EXPECT_GT(faded, 0);
-    EXPECT_GT(unchanged, 0);
+    for (const Subject& t : subjects) {
+      SCOPED_TRACE(t.what);
+      if (t.exact) EXPECT_EQ(t.differing_frames, 0) << t.first_difference;
+      // Pictures that fade are blended from their kept pairs, which rounds differently.
+      else EXPECT_LE(t.worst, Renderer::kFadeRoundingLevels) << t.first_difference;
+      // Every kind of frame was met: drawn in parts, from kept pictures (of fading pictures,
+      // and of first draws where the picture is kept in a texture), straight into the window,
+      // and not drawn at all.
+      EXPECT_GT(t.parts, 20);
+      EXPECT_GT(t.straights, 0);
+      if (!t.in_window) EXPECT_GT(t.from_kept, 0);
+      if (!t.exact) EXPECT_GT(t.faded, 0);
+      EXPECT_GT(t.unchanged, 0);
+    }
     host.reset();
     fs::remove_all(dir);
   }
-  SDL_DestroyRenderer(sdl);
-  SDL_DestroyWindow(window);
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

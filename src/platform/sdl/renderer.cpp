@@ -268,6 +268,9 @@ struct Renderer::State {
   SDL_Texture* screen = nullptr;    // the window's picture, output-sized
   int screen_w = 0, screen_h = 0;
   bool screen_valid = false;        // it holds the last frame shown
+  // The window's own back buffer keeps its pixels from one present to the next (checked, as
+  // Mesa's software OpenGL does): it is then the kept picture, which needs no copying.
+  bool output_kept = false;
   bool exposed = false;             // the window must be shown again
   Renderer::Shown shown = Renderer::Shown::whole;  // by the last draw
   Renderer::Redrawn redrawn;                       // by the last draw
@@ -1080,6 +1083,28 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
 
 Renderer::Shown Renderer::last_shown() const { return state_->shown; }
 
+bool Renderer::check_output_kept() {
+  State& st = *state_;
+  st.output_kept = false;
+  st.drop_screen();
+  if (st.drawing != Drawing::kept_parts && st.drawing != Drawing::kept_exact) return false;
+  // Three presents of a different corner pixel; a window that swaps between buffers shows an
+  // older one (or garbage) afterwards.
+  SDL_SetRenderTarget(st.sdl, nullptr);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  SDL_SetRenderDrawBlendMode(st.sdl, SDL_BLENDMODE_NONE);
+  SDL_Rect corner{0, 0, 1, 1};
+  for (Uint8 v : {1, 2, 3}) {
+    SDL_SetRenderDrawColor(st.sdl, v, static_cast<Uint8>(v + 1), static_cast<Uint8>(v + 2), 255);
+    SDL_RenderFillRect(st.sdl, &corner);
+    SDL_RenderPresent(st.sdl);
+  }
+  uint32_t pixel = 0;
+  if (SDL_RenderReadPixels(st.sdl, &corner, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return false;
+  st.output_kept = (pixel & 0xFFFFFFu) == 0x030405u;
+  return st.output_kept;
+}
+
 Renderer::Redrawn Renderer::last_redrawn() const { return state_->redrawn; }
 
 void Renderer::window_exposed() { state_->exposed = true; }
@@ -1093,8 +1118,11 @@ void Renderer::set_drawing(Drawing how) {
 bool Renderer::State::show(int out_w, int out_h, bool clear) {
   const SDL_Rect& clip = now.clip;
   std::vector<SDL_Rect> rects;
-  if (screen && (screen_w != out_w || screen_h != out_h)) drop_screen();
-  if (!screen) {
+  if ((screen || output_kept) && (screen_w != out_w || screen_h != out_h)) drop_screen();
+  if (output_kept) {
+    screen_w = out_w;
+    screen_h = out_h;
+  } else if (!screen) {
     screen = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out_w,
                                out_h);
     if (!screen) return show_straight(out_w, out_h, clear);
@@ -1104,6 +1132,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
   }
   bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
+  if (whole && output_kept) return show_straight(out_w, out_h, clear);
   // The fading pictures shown from their kept pair of pictures, with their alpha.
   std::vector<std::pair<Fade*, Uint8>> faded;
   std::vector<SDL_Rect> fading_now;
@@ -1149,7 +1178,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     redrawn.pixels = int64_t{out_w} * out_h;
     faded.clear();
   }
-  SDL_SetRenderTarget(sdl, screen);
+  SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
   for (auto [f, alpha] : faded) show_fade(*f, alpha);
   std::vector<SDL_Rect> parts;
   for (const SDL_Rect& r : rects) {
@@ -1175,7 +1204,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   screen_valid = true;
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_RenderSetClipRect(sdl, nullptr);
-  SDL_RenderCopy(sdl, screen, nullptr, nullptr);
+  if (!output_kept) SDL_RenderCopy(sdl, screen, nullptr, nullptr);
   shown = whole ? Shown::whole : Shown::parts;
   return true;
 }
@@ -1221,7 +1250,7 @@ Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
 }
 
 Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j) {
-  if (!under) {
+  if (!under && !output_kept) {
     under = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screen_w,
                               screen_h);
     if (!under) return nullptr;
@@ -1247,25 +1276,26 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
   f.rect = box;
   f.used = frame;
   f.draws.clip = now.clip;
-  f.without = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, box.w,
-                                box.h);
-  f.with = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, box.w,
-                             box.h);
+  int access = output_kept ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_TARGET;
+  f.without = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, access, box.w, box.h);
+  f.with = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, access, box.w, box.h);
   if (!f.without || !f.with) {
     if (f.without) SDL_DestroyTexture(f.without);
     if (f.with) SDL_DestroyTexture(f.with);
     return nullptr;
   }
   // The pair is drawn where the window has it, in the scratch picture (whose kept parts there
-  // are lost), and copied out pixel for pixel.
+  // are lost), and copied out pixel for pixel; into the window itself when it keeps its pixels
+  // (so that edges fall as there), then read back.
   unders.erase(std::remove_if(unders.begin(), unders.end(),
                               [&](const Under& u) { return SDL_HasIntersection(&u.rect, &box); }),
                unders.end());
   std::vector<size_t> drawn;
   for (size_t i = 0; i < now.draws.size(); ++i)
     if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
+  std::vector<uint32_t> pixels;
   for (SDL_Texture* into : {f.without, f.with}) {
-    SDL_SetRenderTarget(sdl, under);
+    SDL_SetRenderTarget(sdl, output_kept ? nullptr : under);
     SDL_RenderSetClipRect(sdl, &box);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -1291,6 +1321,17 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
         }
         replay(full, full.draws[0]);
       }
+    }
+    if (output_kept) {
+      pixels.assign(static_cast<size_t>(box.w) * box.h, 0);
+      SDL_RenderSetClipRect(sdl, nullptr);
+      if (SDL_RenderReadPixels(sdl, &box, SDL_PIXELFORMAT_ARGB8888, pixels.data(), box.w * 4) != 0 ||
+          SDL_UpdateTexture(into, nullptr, pixels.data(), box.w * 4) != 0) {
+        SDL_DestroyTexture(f.without);
+        SDL_DestroyTexture(f.with);
+        return nullptr;
+      }
+      continue;
     }
     SDL_SetRenderTarget(sdl, into);
     SDL_RenderSetClipRect(sdl, nullptr);
@@ -1339,7 +1380,7 @@ bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
   SDL_RenderSetClipRect(sdl, &now.clip);
   for (const DrawRecord& d : now.draws) replay(now, d);
   SDL_RenderSetClipRect(sdl, nullptr);
-  screen_valid = false;
+  screen_valid = output_kept;
   last_rects.clear();
   redrawn.pixels = int64_t{out_w} * out_h;
   shown = Shown::straight;
@@ -1423,8 +1464,10 @@ void Renderer::State::redraw_part(const SDL_Rect& r) {
   std::vector<size_t> drawn;
   for (size_t i = 0; i < now.draws.size(); ++i)
     if (SDL_HasIntersection(&now.draws[i].box, &r)) drawn.push_back(i);
-  size_t start = find_under(r, drawn);
-  if (start == 0) {
+  // A kept picture of first draws is made in a texture, whose edges can fall a row apart from
+  // the window's own (OpenGL turns a render target upside down): not mixed into the window.
+  size_t start = output_kept ? 0 : find_under(r, drawn);
+  if (start == 0 && !output_kept) {
     // The draws touching r that are the same as in the last frame, from the first on, are kept
     // when r was redrawn in the last frame too: it is likely to be again.
     bool again = std::any_of(last_rects.begin(), last_rects.end(), [&](const SDL_Rect& q) {

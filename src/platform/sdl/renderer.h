@@ -62,6 +62,12 @@ class Renderer {
   // into the kept picture. direct: every frame whole into the output.
   enum class Drawing { direct, kept_whole, kept_exact, kept_parts };
   void set_drawing(Drawing how);
+  // Presents three frames of the window's top-left pixel and reads it back: whether the
+  // window's back buffer keeps its pixels from one present to the next (Mesa's software OpenGL
+  // does), in which case the kept picture is the window itself and needs no copying. A window
+  // that calls this must present exactly the frames draw() says need it. Only for kept_parts
+  // and kept_exact; resets the kept picture.
+  bool check_output_kept();
   // The window's picture was lost or hidden (exposed, restored): the next draw shows it again.
   void window_exposed();
   // How the last draw brought the output up to date: not at all, in parts or whole from the

@@ -124,12 +124,15 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
       pacer_(tps_) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdl_->renderer, &ow, &oh);
+  // Where the window keeps its pixels between presents, frames change only what differs in it.
+  bool kept = renderer_.check_output_kept();
   if (const char* file = std::getenv("PEBBLERAGE_FRAME_STATS"); file && *file) {
     stats_ = std::make_unique<FrameStats>(file);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl_->renderer, &info);
     stats_->note("renderer " + std::string(info.name ? info.name : "?") + ", window " +
-                 std::to_string(ow) + "x" + std::to_string(oh));
+                 std::to_string(ow) + "x" + std::to_string(oh) +
+                 (kept ? ", the window keeps its pixels" : ""));
   }
   display_ = window_display_size(ow, oh);
 }
