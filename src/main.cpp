@@ -35,6 +35,7 @@ int run_headless(const pr::RunOptions& run) {
     s.display_height = run.display_height;
   }
   s.seed = run.seed;
+  if (run.settings) s.settings_file = *run.settings;
 
   std::string text, name = "demo";
   if (run.script) {
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
   if (!lock) {
     std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
               << "\n";
+    return 2;
+  }
+
+  if (o.run.settings && !std::ifstream(*o.run.settings)) {
+    std::cerr << "pebblerage: cannot read the settings file " << o.run.settings->string() << "\n";
     return 2;
   }
 

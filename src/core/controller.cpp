@@ -11,13 +11,13 @@
 #include "core/closing_bonus.h"
 #include "core/globals.h"
 #include "core/ore.h"
-#include "core/settings.h"
 #include "engine/world.h"
 #include "shop/button_shop.h"
 #include "shop/button_stats.h"
 #include "shop/button_upgrades.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
+#include "upgrades/ad_identifiers.h"
 
 namespace pr {
 
@@ -130,15 +130,23 @@ void Controller::on_create() {
   w.view.top = 0;
   w.view.left = std::round(s - s / 28.0);
 
-  // 3. Advertisement identifiers and clients.
-  global.AppId = kAdAppId;
-  global.ZoneId = kAdZoneId;
-  global.ZoneId2 = kAdZoneId2;
-  global.ZoneId3 = kAdZoneId3;
-  global.V4VCZoneId = kAdZoneId3;
+  // 3. The settings supplied with the build, and the advertisement clients. An identifier
+  // of the wrong form is reported once; the networks are asked with it all the same.
+  const BuildSettings& bs = p.settings;
+  global.AppId = bs.AppId;
+  global.ZoneId = bs.ZoneId;
+  global.ZoneId2 = bs.ZoneId2;
+  global.ZoneId3 = bs.ZoneId3;
+  global.V4VCZoneId = bs.ZoneId3;
+  global.InterstitialUnit = bs.InterstitialUnit;
+  global.PostPicture = bs.PostPicture;
+  global.PostLink = bs.PostLink;
+  global.MakerPage = bs.MakerPage;
+  global.TweetEndpoint = bs.TweetEndpoint;
+  if (std::string bad = malformed_ad_identifiers(bs); !bad.empty() && p.log) p.log->line(bad);
   if (p.video_ads) p.video_ads->init(global.AppId, global.ZoneId, global.V4VCZoneId);
   if (p.interstitial_ads) {
-    p.interstitial_ads->init(kAdInterstitialUnit);
+    p.interstitial_ads->init(global.InterstitialUnit);
     p.interstitial_ads->load();
   }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/sdl/renderer.h"
+#include "platform/system/settings_file.h"
 
 namespace pr {
 
@@ -26,6 +27,7 @@ void HeadlessHost::start() {
   p.display_height = settings_.display_height;
   p.device_language = settings_.lang;
   p.fps = fps_;
+  p.settings = load_settings(settings_.settings_file, log_).build;
   uint64_t seed = settings_.seed
                       ? *settings_.seed
                       : static_cast<uint64_t>(

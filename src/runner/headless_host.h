@@ -20,6 +20,7 @@ struct HeadlessSettings {
   std::string lang = "en";
   int display_width = 1080, display_height = 1920;
   std::optional<uint64_t> seed;  // none: seeded from the clock at every start
+  std::filesystem::path settings_file;  // empty: the settings file of the game's data
 };
 
 // Runs the game headless on one data directory; the caller holds its lock.

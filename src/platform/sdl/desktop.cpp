@@ -23,6 +23,7 @@
 #include "core/game.h"
 #include "platform/sdl/desktop_loop.h"
 #include "platform/sdl/desktop_stats.h"
+#include "platform/sdl/house_ads.h"
 #include "platform/headless/headless.h"
 #include "platform/system/ini_file.h"
 #include "platform/sdl/renderer.h"
@@ -109,6 +110,8 @@ class DesktopHost final : public ScriptHost {
       for (const auto& f : missing) line += " " + f;
       log_.line(line);
     }
+    settings_ = load_settings(options_.settings.value_or(""), log_);
+    apply_house_ad_settings(settings_, ads_.settings, log_);
     start();
     started_ = ticks();
     pacer_.start(started_);
@@ -140,6 +143,7 @@ class DesktopHost final : public ScriptHost {
     rec_.clear();
     sound_.reset();
     ads_.reset();
+    house_ads_.reset();
     pointer_.reset();
     start();
     // The old run's off-screen images mean nothing to the new canvas.
@@ -175,6 +179,7 @@ class DesktopHost final : public ScriptHost {
 
     int64_t t0 = ticks();
     game_->frame(true);
+    house_ads_.frame(platform_->canvas, w.view);
     int64_t t1 = ticks();
     bool shown = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
     if (shown) renderer_.draw(platform_->canvas, w.view);
@@ -202,8 +207,8 @@ class DesktopHost final : public ScriptHost {
     p.text = &text_;
     p.sound = &sound_;
     p.ini = ini_.get();
-    p.video_ads = &ads_;
-    p.interstitial_ads = &ads_;
+    p.video_ads = &house_ads_;
+    p.interstitial_ads = &house_ads_;
     p.social = &social_;
     p.browser = &browser_;
     p.log = &log_;
@@ -211,6 +216,7 @@ class DesktopHost final : public ScriptHost {
     p.display_height = display_height_;
     p.device_language = options_.lang;
     p.fps = fps_override_ ? *fps_override_ : meter_.rate();
+    p.settings = settings_.build;
     uint64_t seed = options_.seed
                         ? *options_.seed
                         : static_cast<uint64_t>(
@@ -256,6 +262,7 @@ class DesktopHost final : public ScriptHost {
   }
 
   void handle(const SDL_Event& e) {
+    if (house_ads_.take(e)) return;
     Input& in = game_->world().input;
     double px = 0, py = 0;
     switch (e.type) {
@@ -369,6 +376,8 @@ class DesktopHost final : public ScriptHost {
   SdlSound sdl_sound_;
   RecordingSound sound_;
   SimulatedAds ads_{rec_};
+  HouseAds house_ads_{ads_, rec_};
+  SettingsFile settings_;
   RecordingSocial social_{rec_};
   RecordingBrowser browser_;
   RecordingLog log_;

@@ -14,6 +14,7 @@ struct RunOptions {
   int display_width = 0, display_height = 0;  // 0: the backend's default
   std::optional<uint64_t> seed;                // none: seeded from the clock
   std::optional<std::filesystem::path> script;  // a scenario to run beside the player
+  std::optional<std::filesystem::path> settings;  // none: the settings file of the game's data
 };
 
 // Runs the game in a window until the player closes it; returns the exit code.
