@@ -18,6 +18,10 @@
 #include "shop/catalogue.h"
 #include "shop/shop.h"
 #include "upgrades/ad_identifiers.h"
+#include "upgrades/bonus_button.h"
+#include "upgrades/chacker.h"
+#include "upgrades/gnoome_1.h"
+#include "upgrades/gnoome_2.h"
 
 namespace pr {
 
@@ -104,6 +108,13 @@ double threshold(const double (&table)[N], double index) {
 
 }  // namespace
 
+SoundId random_tap_sound(Random& random) {
+  // Three draws, two of them without snd_tap_2, which therefore comes seldom.
+  int list = random.index(3);
+  int n = list < 2 ? random.choose(kTapSoundsA) : random.choose(kTapSoundsB);
+  return kTapSound[n - 1];
+}
+
 double boost_percent(const Controller& c, double level) {
   // A level outside the table (an edited save) gives the nearest level's percent.
   int i = static_cast<int>(std::lround(clampd(level, 0, 5)));
@@ -182,6 +193,8 @@ void Controller::on_create() {
   w.create<ButtonUpgrades>(cx, cy);
   w.create<ButtonStats>(cx, cy);
   w.create<ClosingBonus>(cx, cy);
+  w.create<Gnoome1>(0, 0);
+  w.create<Gnoome2>(0, 0);
 }
 
 void Controller::load_keys(bool startup) {
@@ -311,9 +324,27 @@ void Controller::on_frame() {
 }
 
 void Controller::end_boost() {
+  World& w = world();
   global.boost_mode = 0;
-  if (Shop* shop = world().first<Shop>()) shop->arm(2, 5);
   boost_mode_perc = 0;
+  // The gnomes go back to idling; the swing already armed lands once more, silently.
+  if (Gnoome1* g = w.first<Gnoome1>()) {
+    g->image_speed = 1;
+    g->image_index = 20;
+    g->arm(2, 29);
+  }
+  if (Gnoome2* g = w.first<Gnoome2>()) {
+    g->image_speed = 1;
+    g->image_index = 0;
+    g->arm(2, 49);
+  }
+  if (Shop* shop = w.first<Shop>()) shop->arm(2, 5);
+  // The button recovers for two minutes.
+  if (BonusButton* b = w.first<BonusButton>()) {
+    b->arm(1, boost_restoration);
+    b->alpha = 0.3;
+    b->ads_ready = 0;
+  }
 }
 
 void Controller::taps_on_ore() {
@@ -358,11 +389,7 @@ void Controller::taps_on_ore() {
       arm_chime(5);
     }
 
-    if (global.sound == 1) {
-      int list = w.random.index(3);
-      int n = list < 2 ? w.random.choose(kTapSoundsA) : w.random.choose(kTapSoundsB);
-      w.platform.sound->play(kTapSound[n - 1], 1, false);
-    }
+    if (global.sound == 1) w.platform.sound->play(random_tap_sound(w.random), 1, false);
   }
 }
 
@@ -443,6 +470,9 @@ void Controller::on_timer(int n) {
     case 3:
       periodic_save();
       break;
+    case 4:
+      w.create<Chacker>(1024, 1024);
+      break;
     case 5: {
       w.random.reseed();
       if (light_alpha >= 1) light_changing = 4 * w.random.uniform(-0.005, -0.0001);
@@ -490,9 +520,13 @@ void Controller::periodic_save() {
 }
 
 void Controller::boost_start() {
+  World& w = world();
   boost_time = boost_time_max * 30;
   global.boost_mode = 1;
-  if (Shop* shop = world().first<Shop>()) shop->arm(2, 10);
+  if (BonusButton* b = w.first<BonusButton>()) b->ads_ready = 0;
+  if (Gnoome1* g = w.first<Gnoome1>()) g->arm(0, 1);
+  if (Gnoome2* g = w.first<Gnoome2>()) g->arm(0, 1);
+  if (Shop* shop = w.first<Shop>()) shop->arm(2, 10);
   Sound& sound = *world().platform.sound;
   if (global.sound == 1 && play == 0 && !sound.is_playing(snd("snd_ost"))) {
     int voice = sound.play(snd("snd_ost"), 1, false);
