@@ -214,12 +214,15 @@ TEST(UpgradesScenario, MinerSkillsTriplesItsPriceAndStopsAtTheAllowance) {
 TEST(UpgradesScenario, RowsShareTheListRulesADragOrAGlideNeverBuys) {
   Play r("[obj_controller]\nore_count=1e6\n");
   r.add(open_shop()).add(buy(1)).add(buy(3)).add("frames 5").add(open_upgrades());
-  // A drag that starts on the Boost row moves the list and buys nothing.
+  // A drag that starts on the Boost row moves the list and buys nothing; a tap on the list
+  // easing back to its bound stops it and buys nothing either.
   r.add("drag 700 1200 1150 5\nframes 40").dump("dragged");
-  r.add("tap-on upgrade_tab_main num=101\nframes 3").dump("bought");
+  r.add("drag 700 1700 1640 2\ntap-on upgrade_tab_main num=101").dump("caught");
+  r.add("frames 40\ntap-on upgrade_tab_main num=101\nframes 3").dump("bought");
   r.add("tap-on upgrade_tab_main num=101\nframes 20").dump("slid");
   r.run();
   EXPECT_EQ(entity(r["dragged"], "controller")["own_global_upgrades"], 0);
+  EXPECT_EQ(entity(r["caught"], "controller")["own_global_upgrades"], 0);
   auto bought = r["bought"];
   EXPECT_EQ(entity(bought, "controller")["own_global_upgrades"], 1);
   EXPECT_EQ(global_row(bought, 101)["moving_out"], 1);

@@ -24,7 +24,7 @@ class UpgradeRow : public Entity {
   void on_timer(int n) override;
   void on_tap_pressed() override;
   void on_tap_released() override;
-  void on_frame() override;
+  void on_end_frame() override;
   bool takes_taps() const override { return true; }
 
   double key() const { return num * list_mult + num2; }
