@@ -220,6 +220,7 @@ TEST(UpgradesScenario, RowsShareTheListRulesADragOrAGlideNeverBuys) {
   r.add("drag 700 1700 1640 2\ntap-on upgrade_tab_main num=101").dump("caught");
   r.add("frames 40\ntap-on upgrade_tab_main num=101\nframes 3").dump("bought");
   r.add("tap-on upgrade_tab_main num=101\nframes 20").dump("slid");
+  r.add("restart\nframes 10").dump("restarted");
   r.run();
   EXPECT_EQ(entity(r["dragged"], "controller")["own_global_upgrades"], 0);
   EXPECT_EQ(entity(r["caught"], "controller")["own_global_upgrades"], 0);
@@ -230,6 +231,27 @@ TEST(UpgradesScenario, RowsShareTheListRulesADragOrAGlideNeverBuys) {
   EXPECT_EQ(entity(r["slid"], "controller")["own_global_upgrades"], 1);
   EXPECT_TRUE(global_row(r["slid"], 101).is_null());
   EXPECT_EQ(entity(r["slid"], "controller")["boost_mode_perc_num"], 1);
+  // Bought, 101 brings the boost button back at the next start, and its row does not return.
+  auto again = r["restarted"];
+  EXPECT_FALSE(entity(again, "bonus_button").is_null());
+  EXPECT_TRUE(global_row(again, 101).is_null());
+  EXPECT_EQ(entity(again, "controller")["boost_mode_perc_num"], 1);
+}
+
+TEST(UpgradesScenario, ANewCurrencyLiftsOfferedPricesToTenUnits) {
+  // Boost level 1 (1 000) and Multiplier duration (10 000) on offer at tier 1; item 12 brings
+  // the Topaz currency, a divisor of a million.
+  Play r("[obj_controller]\nore_count=1e12\n");
+  r.add(open_shop()).add(buy(3)).add(buy(4)).add(show_row(12)).add(buy(12)).add("frames 10");
+  r.add(open_upgrades()).dump("lifted");
+  r.run();
+  auto d = r["lifted"];
+  EXPECT_EQ(d["global"]["costmod"], 1e6);
+  for (int g : {101, 107}) {
+    EXPECT_EQ(num(global_row(d, g)["cost"]), 1e7) << g;
+    EXPECT_EQ(num(global_row(d, g)["totalcost"]), 10) << g;
+    EXPECT_EQ(global_row(d, g)["totalcost_s"], "10") << g;
+  }
 }
 
 // A save with the first boost level bought, the button on the main screen.
