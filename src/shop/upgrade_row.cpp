@@ -75,6 +75,20 @@ void UpgradeRow::flash() {
   arm(10, 7);
 }
 
+void UpgradeRow::slide_out() {
+  World& w = world();
+  arm(2, 15, true);
+  moving_out = 1;
+  if (global.sound == 1) {
+    Sound& sound = *w.platform.sound;
+    int voice = sound.play(snd("snd_click"), 1, false);
+    sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
+  }
+  Controller& c = *w.first<Controller>();
+  c.arm(3, 1, true);
+  c.arm(6, 2, true);
+}
+
 void UpgradeRow::rebuild_price_text() {
   const Controller& c = *world().first<Controller>();
   Powered p = tab_price(totalcost);

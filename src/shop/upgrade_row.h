@@ -53,6 +53,10 @@ class UpgradeRow : public Entity {
   void leave_list();
   // Starts the flash of a purchase tap.
   void flash();
+  // The end of a purchase: the row slides out and leaves the list 15 frames later, a click
+  // sounds, the controller saves the counters and then everything. The removal is a step
+  // closing the game lets finish (a global row records its state in it).
+  void slide_out();
   void dump_row(nlohmann::json& o) const;
 };
 

@@ -114,7 +114,6 @@ void UpgradeTab::count_purchase() {
 
 void UpgradeTab::apply_purchase() {
   World& w = world();
-  Controller& c = *w.first<Controller>();
   Shop& shop = *w.first<Shop>();
   const double owned = shop.shop_upgrade[num][0];
   const double income = shop.shop_upgrade_bonus[num];
@@ -147,20 +146,8 @@ void UpgradeTab::apply_purchase() {
   if (num2 < 4 && shop.shop_upgrade[num][num2 + 1] == 0)
     w.create<UpgradeTab>(w.view.left + w.view.width / 2, y, num, num2 + 1);
 
-  // 7. Slide out, then leave the list.
-  arm(2, 15);
-  moving_out = 1;
-
-  // 8.
-  if (global.sound == 1) {
-    Sound& sound = *w.platform.sound;
-    int voice = sound.play(snd("snd_click"), 1, false);
-    sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
-  }
-
-  // 9. The counters and the full save.
-  c.arm(3, 1, true);
-  c.arm(6, 2, true);
+  // 7-9.
+  slide_out();
 }
 
 void UpgradeTab::on_draw() {

@@ -183,22 +183,9 @@ void UpgradeTabMain::apply_effect() {
       break;
   }
 
-  // 2. The removal records the state: closing the game lets it (and a re-offer) run first,
-  // so a restart never offers a bought upgrade again.
-  arm(2, 15, true);
+  // 2-4. The effects reach the file through the full save.
   arm(4, 10);
-  moving_out = 1;
-
-  // 3.
-  if (global.sound == 1) {
-    Sound& sound = *w.platform.sound;
-    int voice = sound.play(snd("snd_click"), 1, false);
-    sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
-  }
-
-  // 4. The effects reach the file through the full save.
-  c.arm(3, 1, true);
-  c.arm(6, 2, true);
+  slide_out();
 }
 
 void UpgradeTabMain::reoffer() {
