@@ -27,7 +27,7 @@ void BoostPopup::on_create() {
   y = plash_y;
   boost_time = std::round(c.boost_time_max / 30 / 2);
 
-  // 1-3.
+  // Whether an advertisement can be had; the popup holds the game; a fresh interstitial.
   ads_ready = w.platform.video_ads->video_available() || interstitial_ready() ? 1 : 0;
   global.popup_open = 1;
   fading = 0;
@@ -46,7 +46,7 @@ void BoostPopup::show_interstitial() {
 }
 
 void BoostPopup::on_frame() {
-  // 1. The button's press.
+  // The button's press.
   if (press == 1) {
     xscale -= mmin;
     if (xscale <= 0.98) press = 2;
@@ -57,7 +57,7 @@ void BoostPopup::on_frame() {
       press = 0;
     }
   }
-  // 2. Fading.
+  // Fading in, or out and gone.
   if (fading == 0) {
     alpha += 0.05;
     if (alpha >= 0.75) {
@@ -72,7 +72,7 @@ void BoostPopup::on_frame() {
       return;
     }
   }
-  // 3. A touch outside the panel closes it.
+  // A touch outside the panel closes it.
   const TouchPoint& t = world().input.touch[0];
   if (t.pressed && (t.y < plash_y - p_sdv - 267 || t.y > plash_y + 121)) fading = 2;
 }

@@ -116,25 +116,25 @@ void UpgradeTabMain::offer() {
   Controller& c = *w.first<Controller>();
   const GlobalUpgrade& g = entry(num);
 
-  // 1, 2.
+  // The icon sheet, the price and the texts from the catalogue.
   picture = icon_sheet(g.family);
   cost = g.price;
   name = c.l_upgr[num][num2];
   descript = c.l_upgr_descr[num][num2];
   name_font = w.platform.text->width(fnt("font4"), name) > 750 ? fnt("font4_1") : c.main_font4;
 
-  // 3. Miner skills costs three times more with every purchase; its icon follows the tier.
+  // Miner skills costs three times more with every purchase; its icon follows the tier.
   if (num == kMinerSkills) {
     cost = 6000 * global.base_click;
     num2 = static_cast<int>(std::floor(c.ore / 2));
     c.baseClickUpgradeExists = 1;
   }
 
-  // 4, 5.
+  // Into the sorted list, and offered in the save file.
   enter_list();
   write_state(w, num, 1);
 
-  // 6, 7. Never less than one unit of the current tier.
+  // Never less than one unit of the current tier.
   if (cost / global.costmod < 1) cost = global.costmod;
   totalcost = cost / global.costmod;
   arm(3, 5);
@@ -144,11 +144,11 @@ void UpgradeTabMain::count_purchase() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // 2, 3. Paid at once; the effect comes next frame, and closing the game lets it finish.
+  // Paid at once; the effect comes next frame, and closing the game lets it finish.
   global.ore_count -= totalcost * global.costmod;
   arm(1, 1, true);
 
-  // 4, 5. Miner skills is not counted among the global upgrades.
+  // Miner skills is not counted among the global upgrades.
   if (num != kMinerSkills) c.own_global_upgrades += 1;
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
@@ -156,7 +156,7 @@ void UpgradeTabMain::count_purchase() {
   infrastructure_check(w, ini);
   ini.close();
 
-  // 6.
+  // The tap flash.
   flash();
 }
 
@@ -164,7 +164,7 @@ void UpgradeTabMain::apply_effect() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // 1. The boost follows the count of levels bought, whichever level it was.
+  // The boost follows the count of levels bought, whichever level it was.
   switch (entry(num).family) {
     case Family::boost:
       c.boost_mode_perc_num += 1;
@@ -183,7 +183,8 @@ void UpgradeTabMain::apply_effect() {
       break;
   }
 
-  // 2-4. The effects reach the file through the full save.
+  // Miner skills may be offered again; the row slides out, and the effects reach the file
+  // through the full save.
   arm(4, 10);
   slide_out();
 }
