@@ -182,6 +182,33 @@ TEST(UpgradesScenario, EachFamilyHasItsEffectAndOnlyBoostLevelsCountTowardsTheBu
   EXPECT_FALSE(global_row(again, 114).is_null());
 }
 
+TEST(UpgradesScenario, EveryLevelOfEveryFamilyTakesItsStep) {
+  // All thirteen on offer (as a restart brings them back), then bought in the order of their
+  // numbers: the lowest stands first in the list, so each purchase is the top row once the one
+  // before has left.
+  std::string save = kLateSave + "[obj_upgrade_tab_main]\n";
+  for (int g = 101; g <= 113; ++g) save += std::to_string(g) + "=1\n";
+  Play r(save);
+  r.add("frames 10").add(open_upgrades()).add(show_row(0));
+  for (int g = 101; g <= 113; ++g) r.add(buy_global(g)).dump("bought" + std::to_string(g));
+  r.run();
+
+  // What each purchase leaves: boost levels bought, combo taps per step, combo decay.
+  double levels = 0, taps = 20, downspeed = 1;
+  for (int g = 101; g <= 113; ++g) {
+    if (g <= 105) levels += 1;
+    else if (g % 2 == 0) taps /= 2;
+    else downspeed /= 1.5;
+    auto c = entity(r["bought" + std::to_string(g)], "controller");
+    EXPECT_EQ(num(c["boost_mode_perc_num"]), levels) << g;
+    EXPECT_EQ(num(c["closing_taps"]), taps) << g;
+    EXPECT_NEAR(num(c["closing_downspeed"]), downspeed, 1e-12) << g;
+    EXPECT_EQ(num(c["own_global_upgrades"]), g - 100) << g;
+    EXPECT_EQ(saved(r.dir(), "obj_upgrade_tab_main", std::to_string(g)), 2) << g;
+  }
+  EXPECT_EQ(r["bought113"]["global"]["base_click"], 1);  // none of them touches the tap's base
+}
+
 TEST(UpgradesScenario, MinerSkillsTriplesItsPriceAndStopsAtTheAllowance) {
   // An allowance of 2 + 2 at the first pickaxe: four purchases, then the row stays away
   // until another item's first purchase raises the allowance.
