@@ -374,6 +374,23 @@ TEST(UpgradesScenario, NoAdOrAStrangeReplyGrantsNothing) {
   EXPECT_EQ(odd["log"], nlohmann::json::array({"Non-101 social async action returned. Nothing awarded."}));
 }
 
+TEST(UpgradesScenario, WhileTheOfferIsOpenNothingUnderItTakesATap) {
+  // The ore lies under the panel; the shop button below it, where a touch closes the popup.
+  Play r(kBoostSave);
+  r.add("frames 10\ntap-on bonus_button\nframes 12").dump("open");
+  r.add("tap-on ore\nframes 2").dump("ore");
+  r.add("tap-on button_shop\nframes 30").dump("closed");
+  r.run();
+  auto open = r["open"], ore = r["ore"], closed = r["closed"];
+  ASSERT_FALSE(entity(open, "boost_popup").is_null());
+  EXPECT_EQ(entity(ore, "controller")["ore_count_hand"], entity(open, "controller")["ore_count_hand"]);
+  EXPECT_FALSE(entity(ore, "boost_popup").is_null());
+  EXPECT_TRUE(entity(closed, "boost_popup").is_null());
+  EXPECT_EQ(closed["global"]["screen"], 0);
+  EXPECT_EQ(closed["global"]["popup_open"], 0);
+  EXPECT_EQ(closed["global"]["boost_mode"], 0);
+}
+
 TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncomeAndTaps) {
   for (int level : {1, 5}) {
     const double perc = level == 1 ? 50 : 500;
