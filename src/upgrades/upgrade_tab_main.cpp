@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/shop.h"
 #include "shop/shop_tab.h"
@@ -125,7 +126,7 @@ void UpgradeTabMain::offer() {
 
   // Miner skills costs three times more with every purchase; its icon follows the tier.
   if (num == kMinerSkills) {
-    cost = 6000 * global.base_click;
+    cost = sat_mul(6000, global.base_click);
     num2 = static_cast<int>(std::floor(c.ore / 2));
     c.baseClickUpgradeExists = 1;
   }
@@ -145,7 +146,7 @@ void UpgradeTabMain::count_purchase() {
   Controller& c = *w.first<Controller>();
 
   // Paid at once; the effect comes next frame, and closing the game lets it finish.
-  global.ore_count -= totalcost * global.costmod;
+  global.ore_count = sat_add(global.ore_count, -sat_mul(totalcost, global.costmod));
   arm(1, 1, true);
 
   // Miner skills is not counted among the global upgrades.
@@ -177,8 +178,8 @@ void UpgradeTabMain::apply_effect() {
       c.closing_downspeed /= 1.5;
       break;
     case Family::miner:
-      global.base_click *= 3;
-      global.ore_per_click = global.base_click + global.add_click;
+      global.base_click = sat_mul(global.base_click, 3);
+      global.ore_per_click = sat_add(global.base_click, global.add_click);
       c.lvl_base_click += 1;
       break;
   }
