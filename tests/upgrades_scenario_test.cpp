@@ -454,13 +454,21 @@ TEST(UpgradesScenario, TheMusicPlaysOnTheFirstAndFifthBoostAndTheGnomesHitInTime
 
 TEST(UpgradesScenario, GnomesSwingSilentlyWithSoundOff) {
   Play r("[obj_controller]\nsound=0\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n");
-  r.add("frames 10").add(ask_for_boost()).add("frames 27").dump("hit").add("frames 200").dump("later");
+  r.add("frames 10").add(ask_for_boost()).add("frames 27").dump("hit");
+  for (int k = 1; k <= 4; ++k) r.add("frames 26").dump("before" + std::to_string(k)).add("frames 1").dump("hit" + std::to_string(k));
+  r.add("frames 100").dump("later");
   r.run();
   auto hit = r["hit"];  // the right gnome's first hit, 20 frames after its start
   EXPECT_TRUE(hit["sounds"].empty());
   EXPECT_GT(num(entity(hit, "shop")["particle_ore"]), 0);
   EXPECT_NEAR(num(entity(hit, "gnoome_2")["image_index"]), 32 + 1.65, 1e-9);
   EXPECT_EQ(entity(hit, "gnoome_2")["image_speed"], 1.65);
+  // Silent, the swing still lands every 27 frames: at each hit the swing is set back to 32.
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_GT(num(entity(r["before" + std::to_string(k)], "gnoome_2")["timers"][1]), 0) << k;
+    EXPECT_NEAR(num(entity(r["hit" + std::to_string(k)], "gnoome_2")["image_index"]), 32 + 1.65, 1e-9) << k;
+    EXPECT_EQ(entity(r["hit" + std::to_string(k)], "gnoome_2")["timers"][1], 27) << k;
+  }
   EXPECT_TRUE(r["later"]["sounds"].empty());
 }
 
