@@ -9,6 +9,8 @@
 #   fast    the ore tapped 15 times a second: frame times (median, p95, p99, max), the frames
 #           that missed their slot (late: longer than a 30th of a second) and CPU share
 #   hidden  at rest with the window unmapped (xdotool), where nothing is drawn (CPU share)
+#   boost   the house advertisement, then fast taps while the gnomes swing: CPU share, the
+#           frame times' p99 and max, the frames that missed their slot
 # and the rounds end with each figure's spread (lowest to highest).
 #
 #   bench/desktop_bench.sh [BUILD_DIR [ROUNDS]]     (default: build 3; use a Release build)
@@ -38,14 +40,16 @@ trap 'rm -rf "$WORK"' EXIT
 WARM=60  # two seconds first: pictures are rasterized, the pacing settles
 XVFB=(xvfb-run -a -s "-screen 0 1080x1920x24")
 
-# session NAME SETUP BODY [HIDE_AFTER_S]: runs the game on the script: SETUP, the warm-up
-# frames, BODY; with HIDE_AFTER_S the window is unmapped that many seconds after the start.
+# session NAME SETUP BODY [HIDE_AFTER_S [DATA_DIR]]: runs the game on the script: SETUP, the
+# warm-up frames, BODY; with HIDE_AFTER_S the window is unmapped that many seconds after the
+# start. A fresh data directory unless DATA_DIR is given.
 session() {
   { [ -n "$2" ] && printf '%s\n' "$2"; echo "frames $WARM"; printf '%s\n' "$3"; echo quit; } \
     >"$WORK/$1.script"
-  rm -rf "$WORK/data"
+  local data="${5:-$WORK/data}"
+  [ -n "${5:-}" ] || rm -rf "$data"
   local game=(env SDL_AUDIODRIVER=dummy PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN"
-    --script "$WORK/$1.script" --data-dir "$WORK/data" --display 540x960 --seed 1)
+    --script "$WORK/$1.script" --data-dir "$data" --display 540x960 --seed 1)
   if [ -n "${4:-}" ]; then
     # shellcheck disable=SC2016
     "${XVFB[@]}" bash -c '"${@:2}" & sleep "$1"
@@ -93,6 +97,7 @@ taps() {  # taps N GAP: N taps on the ore, GAP frames after each (a tap itself i
 SHOP_SETUP=$'tap-on button_shop\nframes 30'
 SHOP_FIRST=$((WARM + 32))  # the tap (two frames) and the list gliding in come first
 HIDDEN_FIRST=$((WARM + 210))  # seven seconds after the warm-up: well after the unmapping
+BOOST_FIRST=$((WARM + 184))   # the offer opened and the advertisement watched come first
 RESULTS="$WORK/results"
 : >"$RESULTS"
 for ((round = 1; round <= ROUNDS; round++)); do
@@ -103,12 +108,27 @@ for ((round = 1; round <= ROUNDS; round++)); do
   session five "" "$(taps 50 4)"               # 5 taps a second for 10 seconds
   session fast "" "$(taps 300 0)"              # 15 taps a second for 20 seconds
   session hidden "" "frames 450" 4             # 15 seconds at rest, unmapped after 4
+  # A boost: the house advertisement over the game for five seconds, then 15 taps a second for
+  # 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
+  # before the boost (measured for a comparison) has no --settings and skips it.
+  boost=""
+  if "$BIN" --help | grep -q -- --settings; then
+    rm -rf "$WORK/boost"
+    mkdir -p "$WORK/boost"
+    printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
+      >"$WORK/boost/Save.sav"
+    session boost "" \
+      "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 300 0)" \
+      "" "$WORK/boost"
+    boost=" boost $(share boost $BOOST_FIRST) boost_p99 $(pick boost $BOOST_FIRST '$3+$4+$5' 0.99)"
+    boost+=" boost_max $(pick boost $BOOST_FIRST '$3+$4+$5' 1) boost_late $(late boost $BOOST_FIRST)"
+  fi
   [ "$round" = 1 ] && grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
   line="floor $floor main $(share main $WARM) shop $(share shop $SHOP_FIRST)"
   line+=" five $(share five $WARM) fast $(share fast $WARM)"
   line+=" median $(pick fast $WARM '$3+$4+$5' 0.5) p95 $(pick fast $WARM '$3+$4+$5' 0.95)"
   line+=" p99 $(pick fast $WARM '$3+$4+$5' 0.99) max $(pick fast $WARM '$3+$4+$5' 1)"
-  line+=" late $(late fast $WARM) hidden $(share hidden $HIDDEN_FIRST)"
+  line+=" late $(late fast $WARM) hidden $(share hidden $HIDDEN_FIRST)$boost"
   echo "$line" >>"$RESULTS"
   printf 'round %d  cpu %% of a core: floor %s  main %s  shop %s  five %s  fast %s  hidden %s\n' \
     "$round" "$floor" "$(share main $WARM)" "$(share shop $SHOP_FIRST)" "$(share five $WARM)" \
@@ -118,6 +138,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
     "$(pick fast $WARM '$3+$4+$5' 0.99)" "$(pick fast $WARM '$3+$4+$5' 1)" "$(late fast $WARM)"
   printf ' (update %s, draw %s, present %s)\n' "$(pick fast $WARM '$3' 0.5)" \
     "$(pick fast $WARM '$4' 0.5)" "$(pick fast $WARM '$5' 0.5)"
+  [ -z "$boost" ] || printf '         boost (fast taps while the gnomes swing):%s\n' "$boost"
 done
 
 # The spread of each figure over the rounds: lowest-highest.
