@@ -270,6 +270,8 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
         } else {
           ++t.unchanged;
         }
+        // The same frame again draws nothing (the gnomes move in nearly every frame at rest).
+        if (frame % 25 == 0 && !r.draw(canvas, view)) ++t.unchanged;
         t.parts += r.last_shown() == Renderer::Shown::parts;
         t.straights += r.last_shown() == Renderer::Shown::straight;
         t.from_kept += r.last_redrawn().from_kept > r.last_redrawn().faded;
