@@ -318,12 +318,11 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       if (t.exact) EXPECT_EQ(t.differing_frames, 0) << t.first_difference;
       // Pictures that fade are blended from their kept pairs, which rounds differently.
       else EXPECT_LE(t.worst, Renderer::kFadeRoundingLevels) << t.first_difference;
-      // Every kind of frame was met: drawn in parts, from kept pictures (of fading pictures,
-      // and of first draws where the picture is kept in a texture), straight into the window,
-      // and not drawn at all.
+      // Every kind of frame was met: drawn in parts, from kept pictures (of first draws and of
+      // fading pictures), straight into the window, and not drawn at all.
       EXPECT_GT(t.parts, 20);
       EXPECT_GT(t.straights, 0);
-      if (!t.in_window) EXPECT_GT(t.from_kept, 0);
+      EXPECT_GT(t.from_kept, 0);
       if (!t.exact) EXPECT_GT(t.faded, 0);
       EXPECT_GT(t.unchanged, 0);
     }

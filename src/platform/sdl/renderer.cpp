@@ -290,6 +290,7 @@ struct Renderer::State {
     SDL_Rect rect{};     // output pixels inside the view
     FrameRecord draws;   // the draws touching it that the picture holds, in order
     int64_t used = 0;    // the frame it was last copied in
+    SDL_Texture* tex = nullptr;  // rect-sized: the picture, read back from where it was drawn
   };
   std::vector<Under> unders;
   // A part of the window where one blended picture fades while everything else stays: blending
@@ -306,7 +307,6 @@ struct Renderer::State {
   };
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
   std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
-  SDL_Texture* under = nullptr;        // output-sized; each Under's rectangle holds its picture
   std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
   // A number per texture that changes whenever its pixels may have: a texture destroyed and
   // another made at its address, or an off-screen image redrawn, gets a new one.
@@ -349,11 +349,16 @@ struct Renderer::State {
   // Brings the part r of the kept picture to the frame being shown: its draws in order, starting
   // from a kept picture of the first of them where one still holds.
   void redraw_part(const SDL_Rect& r);
-  // The kept picture under r that holds the first draws of `drawn` (now's draws touching r):
-  // how many it holds, 0 when none does.
-  size_t find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
-  // Keeps the picture of the first `count` draws of `drawn` in r.
-  bool keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
+  // The kept picture under r that holds the first draws of `drawn` (now's draws touching r),
+  // with how many it holds; null when none does.
+  std::pair<Under*, size_t> find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
+  // Keeps the picture the first `count` draws of `drawn` have just left in r.
+  void keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
+  // A static texture of the pixels in r of the current target; null when it cannot be read.
+  SDL_Texture* read_back(const SDL_Rect& r);
+  // Copies the part r of a texture of what lies at `at` to r in the current target, blended at
+  // alpha unless that is 255.
+  void copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r, Uint8 alpha = 255);
   // The kept pair for the fading draw j of now, whose box is box, where the draws outside the
   // holes are still the pair's; null when there is none.
   Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes);
@@ -361,14 +366,11 @@ struct Renderer::State {
   Fade* make_fade(const SDL_Rect& box, size_t j);
   // Shows a kept pair blended at the fading draw's alpha.
   void show_fade(const Fade& f, Uint8 alpha);
-  // Copies the part r of one output-sized texture to the same place in the current target.
-  void copy_part(SDL_Texture* from, const SDL_Rect& r);
 
   void drop_screen() {
     if (screen) destroy(screen);
     screen = nullptr;
-    if (under) destroy(under);
-    under = nullptr;
+    for (Under& u : unders) destroy(u.tex);
     unders.clear();
     last_rects.clear();
     for (Fade& f : fades) {
@@ -1259,11 +1261,6 @@ Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
 }
 
 Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j) {
-  if (!under && !output_kept) {
-    under = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screen_w,
-                              screen_h);
-    if (!under) return nullptr;
-  }
   // A pair of the same box, or else the least used one when there are too many, gives way;
   // not one the frame shows.
   auto drop = fades.end();
@@ -1285,26 +1282,13 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
   f.rect = box;
   f.used = frame;
   f.draws.clip = now.clip;
-  int access = output_kept ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_TARGET;
-  f.without = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, access, box.w, box.h);
-  f.with = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, access, box.w, box.h);
-  if (!f.without || !f.with) {
-    if (f.without) SDL_DestroyTexture(f.without);
-    if (f.with) SDL_DestroyTexture(f.with);
-    return nullptr;
-  }
-  // The pair is drawn where the window has it, in the scratch picture (whose kept parts there
-  // are lost), and copied out pixel for pixel; into the window itself when it keeps its pixels
-  // (so that edges fall as there), then read back.
-  unders.erase(std::remove_if(unders.begin(), unders.end(),
-                              [&](const Under& u) { return SDL_HasIntersection(&u.rect, &box); }),
-               unders.end());
+  // The pair is drawn where the kept picture has the box (which the frame then draws over) and
+  // read back, so that its edges fall as they do there.
   std::vector<size_t> drawn;
   for (size_t i = 0; i < now.draws.size(); ++i)
     if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
-  std::vector<uint32_t> pixels;
-  for (SDL_Texture* into : {f.without, f.with}) {
-    SDL_SetRenderTarget(sdl, output_kept ? nullptr : under);
+  SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
+  for (SDL_Texture** into : {&f.without, &f.with}) {
     SDL_RenderSetClipRect(sdl, &box);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -1312,7 +1296,7 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
     for (size_t i : drawn) {
       if (i != j) {
         replay(now, now.draws[i]);
-      } else if (into == f.with) {
+      } else if (into == &f.with) {
         // The fading picture at full alpha.
         const DrawRecord& d = now.draws[i];
         FrameRecord full;
@@ -1331,25 +1315,12 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
         replay(full, full.draws[0]);
       }
     }
-    if (output_kept) {
-      pixels.assign(static_cast<size_t>(box.w) * box.h, 0);
-      SDL_RenderSetClipRect(sdl, nullptr);
-      if (SDL_RenderReadPixels(sdl, &box, SDL_PIXELFORMAT_ARGB8888, pixels.data(), box.w * 4) != 0 ||
-          SDL_UpdateTexture(into, nullptr, pixels.data(), box.w * 4) != 0) {
-        SDL_DestroyTexture(f.without);
-        SDL_DestroyTexture(f.with);
-        return nullptr;
-      }
-      continue;
-    }
-    SDL_SetRenderTarget(sdl, into);
-    SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(under, SDL_ScaleModeNearest);
-    SDL_SetTextureColorMod(under, 255, 255, 255);
-    SDL_SetTextureAlphaMod(under, 255);
-    SDL_Rect at{0, 0, box.w, box.h};
-    SDL_RenderCopy(sdl, under, &box, &at);
+    *into = read_back(box);
+  }
+  if (!f.without || !f.with) {
+    if (f.without) SDL_DestroyTexture(f.without);
+    if (f.with) SDL_DestroyTexture(f.with);
+    return nullptr;
   }
   for (size_t i : drawn) {
     const DrawRecord& d = now.draws[i];
@@ -1360,20 +1331,13 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
     else
       f.draws.add(d);
   }
-  SDL_SetTextureBlendMode(f.without, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(f.without, SDL_ScaleModeNearest);
-  SDL_SetTextureBlendMode(f.with, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(f.with, SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(sdl, screen);
   fades.push_back(std::move(f));
   return &fades.back();
 }
 
 void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
-  SDL_RenderSetClipRect(sdl, &f.rect);
-  SDL_RenderCopy(sdl, f.without, nullptr, &f.rect);
-  SDL_SetTextureAlphaMod(f.with, alpha);
-  SDL_RenderCopy(sdl, f.with, nullptr, &f.rect);
+  copy_kept(f.without, f.rect, f.rect);
+  copy_kept(f.with, f.rect, f.rect, alpha);
   redrawn.pixels += area(f.rect);
   redrawn.from_kept += area(f.rect);
   redrawn.faded += area(f.rect);
@@ -1396,16 +1360,33 @@ bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
   return true;
 }
 
-void Renderer::State::copy_part(SDL_Texture* from, const SDL_Rect& r) {
-  SDL_RenderSetClipRect(sdl, &r);
-  SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(from, SDL_ScaleModeNearest);
-  SDL_SetTextureColorMod(from, 255, 255, 255);
-  SDL_SetTextureAlphaMod(from, 255);
-  SDL_RenderCopy(sdl, from, &r, &r);
+SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), r.w * 4) != 0)
+    return nullptr;
+  SDL_Texture* tex =
+      SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.w, r.h);
+  if (tex && SDL_UpdateTexture(tex, nullptr, pixels.data(), r.w * 4) != 0) {
+    SDL_DestroyTexture(tex);
+    tex = nullptr;
+  }
+  if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  return tex;
 }
 
-size_t Renderer::State::find_under(const SDL_Rect& r, const std::vector<size_t>& drawn) {
+void Renderer::State::copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r,
+                                Uint8 alpha) {
+  SDL_RenderSetClipRect(sdl, &r);
+  SDL_SetTextureBlendMode(from, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(from, 255, 255, 255);
+  SDL_SetTextureAlphaMod(from, alpha);
+  SDL_Rect src{r.x - at.x, r.y - at.y, r.w, r.h};
+  SDL_RenderCopy(sdl, from, &src, &r);
+}
+
+std::pair<Renderer::State::Under*, size_t> Renderer::State::find_under(
+    const SDL_Rect& r, const std::vector<size_t>& drawn) {
   for (Under& u : unders) {
     SDL_Rect common{};
     if (!SDL_IntersectRect(&u.rect, &r, &common) || !SDL_RectEquals(&common, &r)) continue;
@@ -1423,40 +1404,36 @@ size_t Renderer::State::find_under(const SDL_Rect& r, const std::vector<size_t>&
     }
     if (same && k > 0) {
       u.used = frame;
-      return k;
+      return {&u, k};
     }
   }
-  return 0;
+  return {nullptr, 0};
 }
 
-bool Renderer::State::keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn,
+void Renderer::State::keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn,
                                  size_t count) {
-  if (!under) {
-    under = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, screen_w,
-                              screen_h);
-    if (!under) return false;
-  }
-  // Pictures share the texture, so one that r overlaps is lost; so is the least used when there
-  // are too many.
+  // One that r overlaps is out of date; so is the least used when there are too many.
   unders.erase(std::remove_if(unders.begin(), unders.end(),
-                              [&](const Under& u) { return SDL_HasIntersection(&u.rect, &r); }),
+                              [&](const Under& u) {
+                                if (!SDL_HasIntersection(&u.rect, &r)) return false;
+                                destroy(u.tex);
+                                return true;
+                              }),
                unders.end());
-  if (unders.size() >= kMaxUnders)
-    unders.erase(std::min_element(unders.begin(), unders.end(), [](const Under& a, const Under& b) {
-      return a.used < b.used;
-    }));
+  if (unders.size() >= kMaxUnders) {
+    auto old = std::min_element(unders.begin(), unders.end(),
+                                [](const Under& a, const Under& b) { return a.used < b.used; });
+    destroy(old->tex);
+    unders.erase(old);
+  }
   Under u;
   u.rect = r;
   u.used = frame;
   u.draws.clip = now.clip;
-  SDL_SetRenderTarget(sdl, under);
-  SDL_RenderSetClipRect(sdl, &r);
-  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-  SDL_RenderFillRect(sdl, &r);
+  u.tex = read_back(r);
+  if (!u.tex) return;
   for (size_t k = 0; k < count; ++k) {
     const DrawRecord& d = now.draws[drawn[k]];
-    replay(now, d);
     // A copy of the record, with its own vertices, so that it outlives the frame.
     if (d.kind == DrawRecord::Kind::geometry)
       u.draws.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
@@ -1465,20 +1442,25 @@ bool Renderer::State::keep_under(const SDL_Rect& r, const std::vector<size_t>& d
       u.draws.add(d);
   }
   unders.push_back(std::move(u));
-  SDL_SetRenderTarget(sdl, screen);
-  return true;
 }
 
 void Renderer::State::redraw_part(const SDL_Rect& r) {
   std::vector<size_t> drawn;
   for (size_t i = 0; i < now.draws.size(); ++i)
     if (SDL_HasIntersection(&now.draws[i].box, &r)) drawn.push_back(i);
-  // A kept picture of first draws is made in a texture, whose edges can fall a row apart from
-  // the window's own (OpenGL turns a render target upside down): not mixed into the window.
-  size_t start = output_kept ? 0 : find_under(r, drawn);
-  if (start == 0 && !output_kept) {
+  redrawn.pixels += area(r);
+  auto [kept, start] = find_under(r, drawn);
+  if (kept) {
+    redrawn.from_kept += area(r);
+    copy_kept(kept->tex, kept->rect, r);
+  } else {
+    SDL_RenderSetClipRect(sdl, &r);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &r);
     // The draws touching r that are the same as in the last frame, from the first on, are kept
-    // when r was redrawn in the last frame too: it is likely to be again.
+    // when r was redrawn in the last frame too: it is likely to be again. Their picture is read
+    // back from where it was drawn, so that copied back it is the same to the last bit.
     bool again = std::any_of(last_rects.begin(), last_rects.end(), [&](const SDL_Rect& q) {
       SDL_Rect common{};
       return SDL_IntersectRect(&q, &r, &common) && SDL_RectEquals(&common, &r);
@@ -1491,17 +1473,12 @@ void Renderer::State::redraw_part(const SDL_Rect& r) {
         ++same;
       }
     }
-    if (same >= 2 && keep_under(r, drawn, same)) start = same;
-  }
-  redrawn.pixels += area(r);
-  if (start > 0) {
-    redrawn.from_kept += area(r);
-    copy_part(under, r);
-  } else {
-    SDL_RenderSetClipRect(sdl, &r);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderFillRect(sdl, &r);
+    if (same >= 2) {
+      SDL_RenderSetClipRect(sdl, &r);
+      for (size_t k = 0; k < same; ++k) replay(now, now.draws[drawn[k]]);
+      keep_under(r, drawn, same);
+      start = same;
+    }
   }
   SDL_RenderSetClipRect(sdl, &r);
   for (size_t k = start; k < drawn.size(); ++k) replay(now, now.draws[drawn[k]]);
