@@ -80,6 +80,23 @@ void Canvas::text_wrapped(FontId f, std::string_view text, double x, double y, H
   push(std::move(c));
 }
 
+void Canvas::text_scaled(FontId f, std::string_view text, double x, double y, HAlign h,
+                         VAlign v, double xscale, double yscale, Color color, double alpha) {
+  DrawCmd c;
+  c.op = DrawOp::text;
+  c.font = f;
+  c.text = std::string(text);
+  c.x = x;
+  c.y = y;
+  c.halign = h;
+  c.valign = v;
+  c.xscale = xscale;
+  c.yscale = yscale;
+  c.color = color;
+  c.alpha = alpha;
+  push(std::move(c));
+}
+
 void Canvas::rect(double x1, double y1, double x2, double y2, Color color, double alpha) {
   DrawCmd c;
   c.op = DrawOp::rect;

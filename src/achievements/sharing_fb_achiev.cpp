@@ -1,0 +1,29 @@
+#include "achievements/sharing_fb_achiev.h"
+
+#include "achievements/sharing_tw_achiev.h"
+#include "core/controller.h"
+#include "core/globals.h"
+#include "engine/world.h"
+
+namespace pr {
+
+void SharingFbAchiev::on_tap_released() {
+  if (Social* social = world().platform.social) social->init();
+  AchievShareButton::on_tap_released();
+}
+
+void SharingFbAchiev::post() {
+  World& w = world();
+  if (!w.platform.social) return;
+  w.platform.social->feed_dialog({{"picture", global.post_picture},
+                                  {"link", global.post_link},
+                                  {"name", "Pebblerage"},
+                                  {"caption", "Pebblerage"},
+                                  {"description", w.first<Controller>()->l_sharing_fb_achiev}});
+}
+
+void SharingFbAchiev::share_others() {
+  for (SharingTwAchiev* b : world().all<SharingTwAchiev>()) b->arm(2, 1);
+}
+
+}  // namespace pr
