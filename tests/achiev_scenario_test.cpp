@@ -1,0 +1,262 @@
+// Achievements driven through the headless runner: the group and item checks,
+// the ready list in the save file across restarts, the cup's claim chain, the
+// unlock popup's slide, reward and share posts, the back key, and the grid's
+// rendering after a restart.
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace pr::test {
+namespace {
+
+// The first entity of a kind whose field has the value.
+nlohmann::json entity_where(const nlohmann::json& d, const std::string& kind,
+                            const std::string& field, const nlohmann::json& value) {
+  for (const auto& e : d["entities"])
+    if (e["kind"] == kind && e[field] == value) return e;
+  return nullptr;
+}
+
+nlohmann::json ready_list(const nlohmann::json& d) { return entity(d, "shop")["achiev_ready_list"]; }
+
+// The entries' "number level-" heads, without the rewards.
+std::vector<std::string> heads(const nlohmann::json& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list) {
+    std::string s = e;
+    out.push_back(s.substr(0, s.find('-') + 1));
+  }
+  return out;
+}
+
+const std::string kOpenShop = "tap-on button_shop\nframes 30\n";
+// From its release the cup presses for eight frames; the claim follows, the
+// unlocker fills in a frame later, the popup appears the next and opens the one after.
+const std::string kClaim = "tap-on achiev_cup\nframes 11\n";
+// A popup at rest, ready for its buttons.
+const std::string kSettle = "frames 20\n";
+constexpr int kLocked = 30 + 30 * 256 + 30 * 65536;
+constexpr int kUntinted = 16777215;
+
+TEST(AchievScenario, EachGroupAwardsOneLevelPerCheckAtItsThresholds) {
+  struct Case {
+    std::string name, save, before, check;
+    std::string counter, threshold;
+    std::vector<std::string> first, second;
+    double thresholds[2];
+  };
+  const Case cases[] = {
+      {"wealth", "ore_count_all=1e9", "frames 88", "frames 1350", "achiv_ore_count_check_num",
+       "achiv_ore_count_check", {"1 0-"}, {"1 0-", "2 0-"}, {1e6, 1e8}},
+      {"industrialization", "ore_count_auto=1e7", "frames 88", "frames 1350",
+       "achiv_ore_auto_check_num", "achiv_ore_auto_check", {"11 0-"}, {"11 0-", "12 0-"},
+       {1e6, 1e9}},
+      {"micromanagement", "ore_count_clicks=25000", "frames 10", "tap-on ore",
+       "achiv_ore_clicks_check_num", "achiv_ore_clicks_check", {"21 0-"}, {"21 0-", "22 0-"},
+       {5000, 20000}},
+      // The combo check runs in every frame the combo is active: one level a frame.
+      {"combo", "max_bonus=200", "frames 10\npress 1024 1024", "frames 1",
+       "achiv_ore_bonus_check_num", "achiv_ore_bonus_check", {"31 0-"}, {"31 0-", "32 0-"},
+       {30, 150}},
+      {"infrastructure", "own_items=100\nore_count=1000", kOpenShop,
+       "tap-on shop_tab num=1\nframes 2", "achiv_ore_infra_check_num", "achiv_ore_infra_check",
+       {"41 0-"}, {"41 0-", "42 0-"}, {80, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s("[obj_controller]\n" + c.save + "\n");
+    s.add(c.before).dump("before").add(c.check).dump("first").add(c.check).dump("second");
+    s.run();
+    EXPECT_TRUE(ready_list(s["before"]).empty());
+    auto first = s["first"], second = s["second"];
+    EXPECT_EQ(heads(ready_list(first)), c.first);
+    EXPECT_EQ(heads(ready_list(second)), c.second);
+    EXPECT_EQ(entity(first, "controller")[c.counter], 2);
+    EXPECT_EQ(entity(first, "controller")[c.threshold], c.thresholds[0]);
+    EXPECT_EQ(entity(second, "controller")[c.counter], 3);
+    EXPECT_EQ(entity(second, "controller")[c.threshold], c.thresholds[1]);
+    // Every entry is waiting in the file too, and the cup shows their number.
+    EXPECT_EQ(entity(second, "achiev_cup")["ach_ready_num"], 2);
+    EXPECT_EQ(entity(second, "achiev_cup")["visible"], true);
+  }
+}
+
+TEST(AchievScenario, ItemLevelsAtTenTwentyFiftyAndAHundredUnitsWithAWholeLevelThreeReward) {
+  // With 0.37 ore a second and one a tap the reward is 6.37 × 15 = 95.55. The fourth
+  // item wants the copper tier.
+  Scenario s(
+      "[obj_controller]\nore=1\nore_count=1e7\nore_per_second=0.37\nachiv_ore_infra_check_num=8\n"
+      "[obj_shop]\nshop_upgrade[1,0]=9\nshop_upgrade[2,0]=19\nshop_upgrade[3,0]=49\n"
+      "shop_upgrade[4,0]=99\n");
+  s.add(kOpenShop);
+  for (int n : {2, 1, 3, 4}) s.add("tap-on shop_tab num=" + std::to_string(n) + "\nframes 3");
+  s.dump("d");
+  s.run();
+  auto list = ready_list(s["d"]);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], "52 3-96");
+  EXPECT_EQ(heads(list), (std::vector<std::string>{"52 3-", "51 2-", "53 4-", "54 5-"}));
+  // The other levels keep their fraction.
+  EXPECT_NE(list[1].get<std::string>().find('.'), std::string::npos);
+}
+
+TEST(AchievScenario, TheReadyListSurvivesRestartsWithGapsInItsKeysAndAWrongCount) {
+  Scenario s("[obj_controller]\nore_count_clicks=999\n"
+             "[achiev_ready_list]\n0=3\n2=\"1 0-90\"\n5=\"31 0-90\"\n");
+  s.add("frames 10").dump("start").copy_save("start.sav");
+  s.add(kClaim).add("frames 1").copy_save("claimed.sav");
+  s.add("restart\nframes 10").dump("restarted");
+  s.add("tap-on ore\nframes 1").copy_save("queued.sav").dump("queued");
+  s.add(kClaim).dump("second");
+  s.run();
+
+  // The count is repaired from the keys, which keep their numbers.
+  EXPECT_EQ(ready_list(s["start"]), nlohmann::json::array({"1 0-90", "31 0-90"}));
+  EXPECT_EQ(saved_real(s.file("start.sav"), "achiev_ready_list", "0"), 2);
+  EXPECT_EQ(entity(s["start"], "achiev_cup")["ach_ready_num"], 2);
+  // The claim takes the lowest key, and its achievement is stored unlocked.
+  const auto claimed = s.file("claimed.sav");
+  EXPECT_EQ(saved_text(claimed, "achiev_ready_list", "2"), "<none>");
+  EXPECT_EQ(saved_text(claimed, "achiev_ready_list", "5"), "31 0-90");
+  EXPECT_EQ(saved_real(claimed, "achiev_ready_list", "0"), 1);
+  EXPECT_EQ(saved_real(claimed, "achievs", "1"), 1);
+  // After a restart the entry of key 5 still waits and cell 1 is unlocked.
+  auto r = s["restarted"];
+  EXPECT_EQ(ready_list(r), nlohmann::json::array({"31 0-90"}));
+  EXPECT_EQ(entity(r, "controller")["achiev_unlocked"], 1);
+  EXPECT_EQ(entity_where(r, "achiev_tab", "num", 1)["unlocked"], 1);
+  // A new entry goes above every waiting key and overwrites none.
+  const auto queued = s.file("queued.sav");
+  EXPECT_EQ(saved_text(queued, "achiev_ready_list", "5"), "31 0-90");
+  EXPECT_EQ(saved_text(queued, "achiev_ready_list", "6"), "21 0-90");
+  EXPECT_EQ(saved_real(queued, "achiev_ready_list", "0"), 2);
+  // They are claimed in the order they were queued.
+  EXPECT_EQ(entity(s["second"], "achiev_popup_unlock")["num"], 31);
+  EXPECT_EQ(ready_list(s["second"]), nlohmann::json::array({"21 0-90"}));
+}
+
+TEST(AchievScenario, AQueueOfThreeIsShownInOrderAndTheCupHidesFromTheThirdClaim) {
+  Scenario s("[achievs]\n52=1\n"
+             "[achiev_ready_list]\n0=3\n1=\"9 0-90\"\n2=\"21 0-90\"\n3=\"52 3-90\"\n");
+  s.add("frames 10").dump("start");
+  // The chain frame by frame from the release of the tap on the cup.
+  s.add("tap-on achiev_cup\nframes 7").dump("pressed");
+  s.add("frames 1").dump("claimed").add("frames 2").dump("created");
+  s.add("frames 1").dump("opened").add("frames 1").dump("marked").draws("marked_draws");
+  s.add(kSettle).dump("first");
+  s.add("tap-on closer\nframes 1").dump("closing");
+  s.add("frames 3").dump("next_created").add("frames 1").dump("both");
+  s.add(kSettle).dump("second");
+  s.add("tap-on closer\nframes 4").add(kSettle).dump("third");
+  s.add("tap-on closer\nframes 3").dump("last_closing").add(kSettle).dump("done");
+  s.run();
+
+  EXPECT_EQ(entity(s["start"], "controller")["achiev_unlocked"], 1);
+  EXPECT_EQ(entity(s["pressed"], "achiev_cup")["xscale"], 1);
+  EXPECT_EQ(count_kind(s["pressed"], "achiev_unlocker"), 0);
+  EXPECT_EQ(entity(s["claimed"], "achiev_unlocker")["num"], 9);
+  EXPECT_EQ(entity(s["claimed"], "achiev_cup")["ach_ready_num"], 2);
+  auto created = entity(s["created"], "achiev_popup_unlock");
+  EXPECT_EQ(created["num"], 9);
+  EXPECT_EQ(created["achiev_name"], "Wealth IX");
+  EXPECT_EQ(count_kind(s["created"], "achiev_unlocker"), 0);
+  EXPECT_EQ(count_kind(s["created"], "closer"), 0);
+  EXPECT_EQ(s["created"]["global"]["popup_open"], 1);
+  EXPECT_EQ(count_kind(s["opened"], "closer"), 1);
+  EXPECT_EQ(count_kind(s["opened"], "sharing_fb_achiev"), 1);
+  EXPECT_EQ(count_kind(s["opened"], "sharing_tw_achiev"), 1);
+  EXPECT_EQ(entity(s["opened"], "shop")["popup_list"], nlohmann::json::array({0}));
+  EXPECT_EQ(entity_where(s["opened"], "achiev_tab", "num", 9)["unlocked"], 0);
+  EXPECT_EQ(entity_where(s["marked"], "achiev_tab", "num", 9)["unlocked"], 1);
+  EXPECT_EQ(entity(s["marked"], "controller")["achiev_unlocked"], 2);
+  // The grid is rendered again with the claimed cell untinted (slot 9: column 2, row 1).
+  bool cell_drawn = false;
+  for (const auto& c : read_json(s.file("marked_draws.json")))
+    if (c.value("target", "") == "achiev_surf" && c["sprite"] == "sp_achiev_wealth" &&
+        c["frame"] == 8) {
+      cell_drawn = true;
+      EXPECT_EQ(c["x"], 85 + 170 * 2);
+      EXPECT_EQ(c["y"], 85 + 170);
+      EXPECT_EQ(c["color"], kUntinted);
+    }
+  EXPECT_TRUE(cell_drawn);
+
+  // Closing claims the next entry one frame after the close button acts; for a
+  // few frames both popups exist and the game stays blocked.
+  EXPECT_EQ(entity(s["closing"], "achiev_popup_unlock")["fading"], 2);
+  EXPECT_EQ(entity(s["next_created"], "achiev_unlocker"), nullptr);
+  EXPECT_EQ(count_kind(s["next_created"], "achiev_popup_unlock"), 2);
+  auto both = s["both"];
+  EXPECT_EQ(count_kind(both, "achiev_popup_unlock"), 2);
+  EXPECT_EQ(entity_where(both, "achiev_popup_unlock", "num", 21)["popup_num"], 1);
+  EXPECT_EQ(entity_where(both, "achiev_popup_unlock", "num", 21)["depth"], -11);
+  EXPECT_EQ(both["global"]["popup_open"], 1);
+  EXPECT_EQ(count_kind(s["second"], "achiev_popup_unlock"), 1);
+  EXPECT_EQ(entity(s["second"], "achiev_popup_unlock")["num"], 21);
+  EXPECT_EQ(count_kind(s["second"], "closer"), 1);
+
+  // The third is a further level of an item achievement: no new unlock.
+  auto third = entity(s["third"], "achiev_popup_unlock");
+  EXPECT_EQ(third["num"], 52);
+  EXPECT_EQ(third["achiev_preff"], "II");
+  EXPECT_EQ(third["achiev_postf"], "20 times");
+  EXPECT_EQ(third["achiev_num"], 1);
+  EXPECT_EQ(entity(s["third"], "controller")["achiev_unlocked"], 3);
+  EXPECT_EQ(entity(s["third"], "achiev_cup")["visible"], false);
+  auto cell = entity_where(s["third"], "achiev_tab", "num", 52);
+  EXPECT_EQ(cell["ach_upgrade"], 3);
+  EXPECT_EQ(cell["ach_num"], 1);
+
+  // The last close opens nothing, and the game takes taps again once it has slid out.
+  EXPECT_EQ(s["last_closing"]["global"]["popup_open"], 1);
+  auto done = s["done"];
+  EXPECT_EQ(count_kind(done, "achiev_popup_unlock"), 0);
+  EXPECT_EQ(count_kind(done, "achiev_unlocker"), 0);
+  EXPECT_EQ(count_kind(done, "closer"), 0);
+  EXPECT_EQ(count_kind(done, "sharing_fb_achiev"), 0);
+  EXPECT_EQ(done["global"]["popup_open"], 0);
+  EXPECT_EQ(entity(done, "shop")["popup_list"], nlohmann::json::array());
+}
+
+TEST(AchievScenario, ThePopupSlidesUpToItsRestAndOutToTheLeftEverFaster) {
+  Scenario s("[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n");
+  // The popup is created 10 frames after the release and opens in the next.
+  s.add("frames 10\ntap-on achiev_cup\nframes 10");
+  for (int i = 0; i <= 12; ++i) s.add("frames 1").dump("in" + std::to_string(i));
+  s.add(kSettle).dump("settled").add("tap-on closer").dump("out0");
+  for (int i = 1; i < 4; ++i) s.add("frames 1").dump("out" + std::to_string(i));
+  s.run();
+
+  auto y = [&](int i) { return entity(s["in" + std::to_string(i)], "achiev_popup_unlock")["y"].get<double>(); };
+  const double start = 2048 + 542, rest = 1024 - 458;
+  const double fast = (start - (rest - 100)) / 9.5 + 40;
+  EXPECT_EQ(entity(s["in0"], "achiev_popup_unlock")["x"], 432 + 576 - 561);
+  EXPECT_EQ(y(0), start);
+  // Eight fast frames carry it to near 100 above its rest, ...
+  for (int i = 1; i <= 8; ++i) EXPECT_NEAR(y(i), start - fast * i, 1e-6) << i;
+  // ... three frames close on the rest by a third of the distance each, and it stays.
+  const double third = (start - fast * 8 - rest) / 3;
+  for (int i = 9; i <= 11; ++i) EXPECT_NEAR(y(i), start - fast * 8 - third * (i - 8), 1e-6) << i;
+  EXPECT_EQ(y(12), rest);
+  EXPECT_EQ(entity(s["in12"], "achiev_popup_unlock")["yplus"], 0);
+  EXPECT_EQ(entity(s["in12"], "achiev_popup_unlock")["plash_y"], rest);
+  // The backdrop darkens by 0.05 a frame up to 0.75.
+  auto alpha = [&](const std::string& n) {
+    return entity(s[n], "achiev_popup_unlock")["alpha"].get<double>();
+  };
+  for (int i = 0; i < 12; ++i)
+    EXPECT_NEAR(alpha("in" + std::to_string(i + 1)) - alpha("in" + std::to_string(i)), 0.05, 1e-9);
+  EXPECT_EQ(alpha("settled"), 0.75);
+  EXPECT_EQ(entity(s["settled"], "achiev_popup_unlock")["fading"], 1);
+
+  std::vector<double> xs;
+  for (int i = 0; i < 4; ++i)
+    xs.push_back(entity(s["out" + std::to_string(i)], "achiev_popup_unlock")["x"].get<double>());
+  EXPECT_EQ(xs[0] - xs[1], 120);
+  EXPECT_EQ(xs[1] - xs[2], 160);
+  EXPECT_EQ(xs[2] - xs[3], 200);
+}
+
+}  // namespace
+}  // namespace pr::test
