@@ -258,5 +258,131 @@ TEST(AchievScenario, ThePopupSlidesUpToItsRestAndOutToTheLeftEverFaster) {
   EXPECT_EQ(xs[2] - xs[3], 200);
 }
 
+TEST(AchievScenario, TheFirstShareIsWorthTwoThousandfoldAndEachPopupPaysOnce) {
+  Scenario s("[achiev_ready_list]\n0=2\n1=\"1 0-90\"\n2=\"2 0-90\"\n");
+  s.add("frames 10").add(kClaim).add(kSettle).dump("offer");
+  // Facebook, then Twitter before the first press has ended: two posts, one payment.
+  s.add("tap-on sharing_fb_achiev\ntap-on sharing_tw_achiev\nframes 20").dump("shared");
+  s.copy_save("shared.sav");
+  s.add("tap-on sharing_fb_achiev\nframes 20").dump("again");
+  s.add("tap-on closer\nframes 12").add(kSettle).dump("next");
+  s.run();
+
+  auto offer = entity(s["offer"], "achiev_popup_unlock");
+  // No items and one ore a tap: (0 + 6) × 15 × 2000.
+  EXPECT_EQ(offer["sharing_money_r"], 180000);
+  EXPECT_EQ(offer["sharing_money"], "  180 000");
+  const double before = s["offer"]["global"]["ore_count"];
+
+  auto shared = s["shared"];
+  EXPECT_EQ(shared["global"]["ore_count"].get<double>() - before, 180000);
+  // The lifetime counters do not count the reward.
+  EXPECT_EQ(entity(shared, "controller")["ore_count_all"], entity(s["offer"], "controller")["ore_count_all"]);
+  EXPECT_EQ(entity(shared, "controller")["first_share"], 1);
+  EXPECT_EQ(saved_real(s.file("shared.sav"), "obj_controller", "first_share"), 1);
+  EXPECT_EQ(entity(shared, "achiev_popup_unlock")["shared"], 1);
+  EXPECT_EQ(entity(shared, "sharing_fb_achiev")["shared"], 1);
+  EXPECT_EQ(entity(shared, "sharing_tw_achiev")["shared"], 1);
+  ASSERT_EQ(shared["posts"].size(), 1u);
+  auto post = shared["posts"][0];
+  EXPECT_EQ(post["picture"], shared["global"]["post_picture"]);
+  EXPECT_EQ(post["link"], shared["global"]["post_link"]);
+  EXPECT_EQ(post["name"], "Pebblerage");
+  EXPECT_EQ(post["caption"], "Pebblerage");
+  EXPECT_EQ(post["description"], "I just played Pebblerage and get new achievement!");
+  ASSERT_EQ(shared["urls"].size(), 1u);
+  EXPECT_EQ(shared["urls"][0],
+            "https://twitter.com/intent/tweet?original_referer=https%3A%2F%2Fpebblerage.example%2F"
+            "&text=I%20just%20played%20Pebblerage%20and%20get%20new%20achievement%21");
+
+  // A shared popup takes no further share.
+  EXPECT_EQ(s["again"]["posts"].size(), 1u);
+  EXPECT_EQ(s["again"]["global"]["ore_count"], shared["global"]["ore_count"]);
+  // The next popup offers the plain amount.
+  auto next = entity(s["next"], "achiev_popup_unlock");
+  EXPECT_EQ(next["num"], 2);
+  EXPECT_EQ(next["sharing_money_r"], 90);
+  EXPECT_EQ(next["shared"], 0);
+}
+
+TEST(AchievScenario, TheOfferIsAtLeastOneUnitOfTheCurrentTier) {
+  // Topaz counts in millions: 90 raw ore is raised to one displayed unit.
+  Scenario s("[obj_controller]\nore=2\ncostmod=1000000\nfirst_share=1\n"
+             "[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n");
+  s.add("frames 10").add(kClaim).add(kSettle).dump("offer");
+  s.add("tap-on sharing_tw_achiev\nframes 20").dump("paid");
+  s.run();
+  auto offer = entity(s["offer"], "achiev_popup_unlock");
+  EXPECT_EQ(offer["sharing_money_r"], 1e6);
+  EXPECT_EQ(offer["sharing_money"], "  1");
+  EXPECT_EQ(s["paid"]["global"]["ore_count"].get<double>() -
+                s["offer"]["global"]["ore_count"].get<double>(),
+            1e6);
+}
+
+TEST(AchievScenario, TheBackKeyClosesThePopupsAndOnlyThenLeavesTheScreen) {
+  Scenario s("[achiev_ready_list]\n0=2\n1=\"1 0-90\"\n2=\"2 0-90\"\n");
+  s.add("frames 10\ntap-on button_stats\nframes 20").add(kClaim).add("frames 5");
+  // The key arms every close button, which acts in the next frame.
+  s.add("back\nframes 2").dump("closing").add("frames 3").dump("next");
+  s.add(kSettle).add("back\nframes 2").dump("closing2").add(kSettle).dump("closed");
+  s.add("back\nframes 1").dump("left");
+  s.run();
+  EXPECT_EQ(entity(s["closing"], "achiev_popup_unlock")["fading"], 2);
+  EXPECT_EQ(s["closing"]["global"]["screen"], 3);
+  EXPECT_EQ(entity_where(s["next"], "achiev_popup_unlock", "num", 2)["fading"], 0);
+  EXPECT_EQ(s["closing2"]["global"]["screen"], 3);
+  EXPECT_EQ(count_kind(s["closed"], "achiev_popup_unlock"), 0);
+  EXPECT_EQ(s["closed"]["global"]["popup_open"], 0);
+  EXPECT_EQ(s["closed"]["global"]["screen"], 3);
+  EXPECT_EQ(s["left"]["global"]["screen"], 0);
+}
+
+TEST(AchievScenario, ARestartRendersTheGridWithTheRestoredStatesAndBadges) {
+  Scenario s("[achievs]\n1=1\n52=3\n53=1\n");
+  // The restore runs in frame 6 and the grid is first rendered two frames later.
+  s.add("frames 7").draws("before").add("frames 1").draws("rendered").dump("d");
+  s.run();
+  auto d = s["d"];
+  EXPECT_EQ(entity(d, "controller")["achiev_unlocked"], 3);
+  EXPECT_EQ(entity(d, "controller")["achiev_surf"], "achiev_surf");
+  EXPECT_EQ(entity(d, "controller")["achiev_surf2"], "achiev_surf2");
+  auto cell = entity_where(d, "achiev_tab", "num", 52);
+  EXPECT_EQ(cell["ach_upgrade"], 4);
+  EXPECT_EQ(cell["ach_num"], 2);
+  for (const auto& c : read_json(s.file("before.json"))) EXPECT_FALSE(c.contains("target"));
+
+  // What each cell's place in its image shows: picture, badge and tint.
+  struct Drawn {
+    std::string image, sprite;
+    int frame;
+    double x, y;
+    int color;
+  };
+  const Drawn expected[] = {
+      {"achiev_surf", "sp_achiev_wealth", 0, 85, 85, kUntinted},         // 1, unlocked
+      {"achiev_surf", "sp_achiev_wealth", 1, 255, 85, kLocked},          // 2, locked
+      {"achiev_surf", "sp_item_2", 0, 935, 935, kUntinted},              // 52, slot 36
+      {"achiev_surf", "sp_achiev_upgrade_nums", 2, 935, 935, kUntinted},  // its level IV badge
+      {"achiev_surf1", "sp_item_3", 0, 85, 85, kUntinted},               // 53, slot 37
+      {"achiev_surf1", "sp_achiev_upgrade_nums", 0, 85, 85, kUntinted},
+      {"achiev_surf1", "sp_achiev_upgrade_nums", 0, 255, 85, kLocked},    // 54, locked
+      {"achiev_surf2", "sp_item_50", 0, 935, 255, kLocked},              // 100, slot 84
+  };
+  auto draws = read_json(s.file("rendered.json"));
+  for (const auto& e : expected) {
+    bool found = false;
+    for (const auto& c : draws)
+      found |= c.value("target", "") == e.image && c["sprite"] == e.sprite &&
+               c["frame"] == e.frame && c["x"] == e.x && c["y"] == e.y && c["color"] == e.color;
+    EXPECT_TRUE(found) << e.image << " " << e.sprite << " " << e.x << "," << e.y;
+  }
+  // Single-level cells carry no badge: image 0 holds 34 of them and two item cells.
+  int badges = 0;
+  for (const auto& c : draws)
+    badges += c.value("target", "") == "achiev_surf" && c["sprite"] == "sp_achiev_upgrade_nums";
+  EXPECT_EQ(badges, 2);
+}
+
 }  // namespace
 }  // namespace pr::test
