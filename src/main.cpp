@@ -1,10 +1,8 @@
 // pebblerage: the windowed game, or a headless run of a scenario script.
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "core/globals.h"
 #include "platform/sdl/desktop.h"
 #include "platform/system/ini_file.h"
+#include "platform/system/stop_signal.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"
 #include "runner/script.h"
@@ -36,21 +35,17 @@ int run_headless(const pr::RunOptions& run) {
   }
   s.seed = run.seed;
 
-  std::string text, name = "demo";
+  std::string text = kDemo, name = "demo", error;
   if (run.script) {
     name = run.script->string();
-    std::ifstream in(*run.script, std::ios::binary);
-    if (!in) {
-      std::cerr << "pebblerage: cannot read the script " << name << "\n";
+    if (!pr::read_script_file(*run.script, text, error)) {
+      std::cerr << "pebblerage: " << error << "\n";
       return 2;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-  } else {
-    text = kDemo;
   }
 
+  // From here on SIGTERM and SIGINT close the game as quit does, saves included.
+  pr::install_stop_handlers();
   pr::HeadlessHost host(s);
   int code = pr::run_script(host, text, name, std::cerr);
   if (!run.script && code == 0) {
@@ -82,10 +77,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   // One game per data directory: a second one would overwrite the first one's saves.
-  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir);
+  pr::DataDirLock::Failure failure;
+  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir, &failure);
   if (!lock) {
-    std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
-              << "\n";
+    if (failure.held) {
+      std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
+                << "\n";
+    } else {
+      std::cerr << "pebblerage: cannot use the data directory " << o.run.data_dir.string() << ": "
+                << failure.reason << "\n";
+    }
     return 2;
   }
 

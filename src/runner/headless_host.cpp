@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/sdl/renderer.h"
+#include "platform/system/stop_signal.h"
 
 namespace pr {
 
@@ -37,6 +38,8 @@ void HeadlessHost::start() {
 
 bool HeadlessHost::run_frames(int n) {
   for (int i = 0; i < n && !game_->closed(); ++i) {
+    // SIGTERM or SIGINT: stop here, so that the script closes the game as quit does.
+    if (stop_requested()) return false;
     World& w = game_->world();
     ads_.tick(w.frame + 1, platform_->replies);
     game_->frame(true);

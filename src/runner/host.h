@@ -11,7 +11,7 @@ class Host {
   virtual ~Host() = default;
   virtual Game& game() = 0;
   // Runs n frames (headless: at once; in a window: in real time beside the
-  // player's input). False when the player closed the window meanwhile.
+  // player's input). False when the player closed the window or SIGTERM or SIGINT came.
   virtual bool run_frames(int n) = 0;
   // A PNG of the last frame at the display size; false with a reason on failure.
   virtual bool screenshot(const std::string& file, std::string& error) = 0;

@@ -2,13 +2,10 @@
 
 #include <SDL.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -25,6 +22,7 @@
 #include "platform/sdl/desktop_stats.h"
 #include "platform/headless/headless.h"
 #include "platform/system/ini_file.h"
+#include "platform/system/stop_signal.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sprite_cache.h"
@@ -43,19 +41,6 @@ constexpr double kWindowShareOfScreen = 0.85;
 // Without a script nobody reads the records; they are emptied this often (in frames) so that
 // a long session does not grow them without end.
 constexpr int64_t kRecordTrimFrames = 1800;
-
-// Set by SIGTERM and SIGINT; the loop closes the game when it sees it.
-volatile std::sig_atomic_t g_stop = 0;
-
-void on_stop_signal(int) { g_stop = 1; }
-
-void install_stop_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-}
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
@@ -162,10 +147,10 @@ class DesktopHost final : public ScriptHost {
   // One paced frame: sleeps until it is due, takes the events since the last one, runs the
   // game, draws and presents. False, without running a frame, once closing was asked for.
   bool frame() {
-    if (closing_ || g_stop) return false;
+    if (closing_ || stop_requested()) return false;
     if (uint32_t ms = pacer_.sleep_ms(ticks()); ms > 0) SDL_Delay(ms);
     pump_events();
-    if (closing_ || g_stop) {
+    if (closing_ || stop_requested()) {
       closing_ = true;
       return false;
     }
@@ -396,15 +381,6 @@ bool display_named() {
   return false;
 }
 
-bool read_script(const std::filesystem::path& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
-}
-
 // SDL with a window and its renderer, torn down in reverse.
 struct Sdl {
   SDL_Window* window = nullptr;
@@ -419,9 +395,9 @@ struct Sdl {
 }  // namespace
 
 int run_desktop(const RunOptions& options) {
-  std::string script;
-  if (options.script && !read_script(*options.script, script)) {
-    std::cerr << "pebblerage: cannot read the script " << options.script->string() << "\n";
+  std::string script, read_error;
+  if (options.script && !read_script_file(*options.script, script, read_error)) {
+    std::cerr << "pebblerage: " << read_error << "\n";
     return 2;
   }
 
