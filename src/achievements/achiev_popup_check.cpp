@@ -5,7 +5,7 @@
 #include "achievements/achiev_catalogue.h"
 #include "achievements/achiev_popup_unlock.h"
 #include "achievements/closer.h"
-#include "achievements/popup_stack.h"
+#include "achievements/achiev_popups.h"
 #include "core/controller.h"
 #include "core/globals.h"
 #include "engine/world.h"
@@ -41,13 +41,8 @@ void AchievPopupCheck::on_timer(int n) {
 
 void AchievPopupCheck::on_frame() {
   World& w = world();
-  if (fading == 0) {
-    alpha += 0.05;
-    if (alpha >= 0.75 - 1e-9) {
-      alpha = 0.75;
-      fading = 1;
-    }
-  } else if (fading == 2) {
+  fade_in_step(alpha, fading);
+  if (fading == 2) {
     alpha -= 0.1;
     if (alpha <= 1e-9) {
       for (Closer* b : w.all<Closer>())
@@ -63,21 +58,10 @@ void AchievPopupCheck::on_frame() {
 }
 
 void AchievPopupCheck::on_draw() {
-  World& w = world();
-  Canvas& cv = w.canvas;
-  const View& v = w.view;
-  const Controller& c = *w.first<Controller>();
-  const double px = plash_x, py = plash_y, cx = px + 561;
-  const bool levelled = achiev_upgrade > 0;
-  cv.rect(v.left, v.top, v.left + v.width, v.top + v.height, make_color(0, 0, 0), alpha);
-  cv.sprite(sprite, 0, px, py);
-  if (achiev_sprite >= 0) cv.sprite(achiev_sprite, static_cast<int>(achiev_image), cx, py + 90);
-  cv.text(fnt("font1"), levelled ? achiev_name + achiev_preff : achiev_name, cx, py + 240,
-          HAlign::center, VAlign::middle, c.main_color);
-  cv.text_wrapped(fnt("font9"), levelled ? achiev_description + achiev_postf : achiev_description,
-                  cx, py + 375, HAlign::center, VAlign::middle, 70, 1020, c.main_color_grey_l);
-  if (levelled)
-    cv.sprite(spr("sp_achiev_upgrade_nums"), static_cast<int>(achiev_num), cx, py + 90);
+  draw_popup(world(), alpha, sprite, plash_x, plash_y,
+             {achiev_sprite, achiev_image, achiev_name, achiev_description, achiev_preff,
+              achiev_postf, achiev_upgrade, achiev_num},
+             "", plash_y + 240, plash_y + 375);
 }
 
 void AchievPopupCheck::dump_fields(nlohmann::json& o) const {

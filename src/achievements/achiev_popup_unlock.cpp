@@ -6,7 +6,7 @@
 #include "achievements/achiev_surface.h"
 #include "achievements/achiev_tab.h"
 #include "achievements/closer.h"
-#include "achievements/popup_stack.h"
+#include "achievements/achiev_popups.h"
 #include "achievements/sharing_fb_achiev.h"
 #include "achievements/sharing_tw_achiev.h"
 #include "core/controller.h"
@@ -18,8 +18,6 @@
 namespace pr {
 
 namespace {
-
-constexpr double kAlphaMax = 0.75;
 
 // The panel's rest and start heights.
 double rest_y(const View& v) { return v.top + v.height / 2 - 458; }
@@ -132,13 +130,8 @@ void AchievPopupUnlock::pay_reward() {
 void AchievPopupUnlock::on_frame() {
   plash_x = x;
   plash_y = y;
-  if (fading == 0) {
-    alpha += 0.05;
-    if (alpha >= kAlphaMax - 1e-9) {
-      alpha = kAlphaMax;
-      fading = 1;
-    }
-  } else if (fading == 2) {
+  fade_in_step(alpha, fading);
+  if (fading == 2) {
     // Out to the left, ever faster.
     alpha -= 0.1;
     x -= 120;
@@ -162,22 +155,12 @@ void AchievPopupUnlock::close_up() {
 void AchievPopupUnlock::on_draw() {
   World& w = world();
   Canvas& cv = w.canvas;
-  const View& v = w.view;
   const Controller& c = *w.first<Controller>();
   const double px = plash_x, py = plash_y, cx = px + 561;
-  const bool levelled = achiev_upgrade > 0;
-
-  cv.rect(v.left, v.top, v.left + v.width, v.top + v.height, make_color(0, 0, 0), alpha);
-  cv.sprite(spr("sp_popup_plash"), 0, px, py);
-  if (achiev_sprite >= 0) cv.sprite(achiev_sprite, static_cast<int>(achiev_image), cx, py + 90);
-  cv.text(fnt("font3"), c.l_achiev_unlocked, cx, py + 205, HAlign::center, VAlign::middle,
-          c.main_color);
-  cv.text(fnt("font1"), levelled ? achiev_name + achiev_preff : achiev_name, cx, py + 273,
-          HAlign::center, VAlign::middle, c.main_color);
-  cv.text_wrapped(fnt("font9"), levelled ? achiev_description + achiev_postf : achiev_description,
-                  cx, py + 397, HAlign::center, VAlign::middle, 70, 1020, c.main_color_grey_l);
-  if (levelled)
-    cv.sprite(spr("sp_achiev_upgrade_nums"), static_cast<int>(achiev_num), cx, py + 90);
+  draw_popup(w, alpha, sprite, px, py,
+             {achiev_sprite, achiev_image, achiev_name, achiev_description, achiev_preff,
+              achiev_postf, achiev_upgrade, achiev_num},
+             c.l_achiev_unlocked, py + 273, py + 397);
   cv.text(fnt("font9"), c.l_achiev_share, cx, py + 584, HAlign::center, VAlign::middle,
           c.main_color_grey_l);
   cv.sprite(spr("sp_main_samorodok"), static_cast<int>(c.ore_picture), cx - ore_width, py + 694,

@@ -50,17 +50,7 @@ void Canvas::sprite_part(SpriteId s, int frame, double left, double top, double 
 
 void Canvas::text(FontId f, std::string_view text, double x, double y, HAlign h, VAlign v,
                   Color color, double alpha) {
-  DrawCmd c;
-  c.op = DrawOp::text;
-  c.font = f;
-  c.text = std::string(text);
-  c.x = x;
-  c.y = y;
-  c.halign = h;
-  c.valign = v;
-  c.color = color;
-  c.alpha = alpha;
-  push(std::move(c));
+  text_scaled(f, text, x, y, h, v, 1, 1, color, alpha);
 }
 
 void Canvas::text_wrapped(FontId f, std::string_view text, double x, double y, HAlign h,
