@@ -394,7 +394,8 @@ void Controller::combo_update() {
       closing_pers = 0;
       closing_on = 0;
       if (global.screen == 0) {
-        backx = 1;
+        // During a closing movement its remaining steps bring the scene to 1.
+        backx = movement_scale();
         up_mode3 = 0;
       }
     }

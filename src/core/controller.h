@@ -59,6 +59,10 @@ class Controller : public Entity, public Texts {
   // Screen transition and zoom
   double to_shop = 0, to_main = 0, backx = 1, up_mode = 0, up_mode2 = 0, up_mode3 = 0;
   double mnmult = 6, mn = 0, mn1 = 0.045, mn2 = 56.7;
+  // The main scene's scale as the bar's movements alone leave it now: 1 with the
+  // bar at rest, smaller while it is raised. The combo's zoom is what backx holds
+  // beyond it, so clearing that zoom sets backx here, also in mid-movement.
+  double movement_scale() const { return 1 - mn1 * up_mode2 / mn; }
 
   // Lifetime statistics
   double ore_count_all = 0, ore_count_hand = 0, ore_count_auto = 0, ore_count_clicks = 0,

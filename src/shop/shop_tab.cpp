@@ -184,14 +184,12 @@ void ShopTab::set_up() {
   arm(3, 1);
 }
 
-void ShopTab::on_frame() {
+void ShopTab::on_end_frame() {
   World& w = world();
   const Controller& c = *w.first<Controller>();
   const Shop& shop = *w.first<Shop>();
-  const double sph = sprite_info(sprite).height / 2;
-  y = shop.y + 270 * num;
-  visible = global.screen == 1 && c.to_shop == 0 && y - sph > w.view.height / 2 - 190 &&
-            y < w.view.height + 100;
+  y = shop.row_y(num);
+  visible = shop.shows_row(1, y);
   if (visible) can_buy = c.ore >= ore_type && displayed_ore() >= totalcost ? 1 : 0;
 }
 
@@ -200,12 +198,7 @@ void ShopTab::on_tap_pressed() {
 }
 
 void ShopTab::on_tap_released() {
-  const World& w = world();
-  const TouchPoint& t = w.input.touch[0];
-  // A drag moved the list, a glide is still moving it, or the finger is on the bar.
-  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
-      can_buy == 1)
-    count_purchase();
+  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1) count_purchase();
   press_y = 0;
 }
 

@@ -132,15 +132,11 @@ void UpgradeTab::rebuild_price_text() {
   step_width = world().platform.text->width(c.main_font3, totalcost_s);
 }
 
-void UpgradeTab::on_frame() {
-  World& w = world();
-  const Controller& c = *w.first<Controller>();
-  const Shop& shop = *w.first<Shop>();
-  const double sph = sprite_info(sprite).height / 2;
+void UpgradeTab::on_end_frame() {
+  const Shop& shop = *world().first<Shop>();
   const int p = upgrade_list_position(shop, key());
-  if (p >= 0) y = shop.y + 270 + 270 * p;
-  visible = p >= 0 && global.screen == 2 && c.to_shop == 0 && y - sph > w.view.height / 2 - 190 &&
-            y < w.view.height + 100;
+  if (p >= 0) y = shop.row_y(1 + p);
+  visible = p >= 0 && shop.shows_row(2, y);
   if (visible) {
     can_buy = displayed_ore() >= totalcost ? 1 : 0;
     if (moving_out == 1) x += 160;
@@ -152,10 +148,8 @@ void UpgradeTab::on_tap_pressed() {
 }
 
 void UpgradeTab::on_tap_released() {
-  const World& w = world();
-  const TouchPoint& t = w.input.touch[0];
-  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
-      can_buy == 1 && moving_out == 0)
+  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1 &&
+      moving_out == 0)
     count_purchase();
   press_y = 0;
 }
