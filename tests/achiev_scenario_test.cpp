@@ -217,6 +217,18 @@ TEST(AchievScenario, AQueueOfThreeIsShownInOrderAndTheCupHidesFromTheThirdClaim)
   EXPECT_EQ(count_kind(done, "sharing_fb_achiev"), 0);
   EXPECT_EQ(done["global"]["popup_open"], 0);
   EXPECT_EQ(entity(done, "shop")["popup_list"], nlohmann::json::array());
+
+  // The cup's press sounds high; each close clicks lower the more entries still wait.
+  std::vector<double> clicks;
+  for (const auto& snd : done["sounds"]) {
+    if (snd["name"] == "snd_button") {
+      EXPECT_GE(snd["pitch"].get<double>(), 1.3);
+      EXPECT_LE(snd["pitch"].get<double>(), 1.5);
+    }
+    if (snd["name"] == "snd_click") clicks.push_back(snd["pitch"]);
+  }
+  EXPECT_EQ(sounds_named(done, "snd_button").size(), 1u);
+  EXPECT_EQ(clicks, (std::vector<double>{1 - 2 / 100.0, 1 - 1 / 100.0, 1}));
 }
 
 TEST(AchievScenario, ThePopupSlidesUpToItsRestAndOutToTheLeftEverFaster) {
