@@ -396,5 +396,29 @@ TEST(AchievScenario, ARestartRendersTheGridWithTheRestoredStatesAndBadges) {
   EXPECT_EQ(badges, 2);
 }
 
+TEST(AchievScenario, EditedStatesAndEntriesLoadInRangeOrAreDropped) {
+  Scenario s("[achievs]\n1=7\n2=-3\n52=1e300\n53=2.7\n54=nan\n"
+             "[achiev_ready_list]\n0=4\n1=\"abc\"\n2=\"10 0-90\"\n3=\"52 9-90\"\n4=\"21 0-90\"\n");
+  // The restore runs in frame 6; marking unlocked then sets the list's state to 1.
+  s.add("frames 6").dump("start").add("frames 4").add(kClaim).add("frames 3").dump("claimed");
+  s.copy_save("claimed.sav");
+  s.run();
+  auto start = s["start"];
+  auto states = entity(start, "shop")["save_achiev_list"];
+  EXPECT_EQ(states[1], 1);
+  EXPECT_EQ(states[2], 0);
+  EXPECT_EQ(states[52], 4);
+  EXPECT_EQ(states[53], 2);
+  EXPECT_EQ(states[54], 0);
+  EXPECT_EQ(entity(start, "controller")["achiev_unlocked"], 3);
+  EXPECT_EQ(entity_where(start, "achiev_tab", "num", 52)["ach_num"], 3);
+  EXPECT_EQ(entity_where(start, "achiev_tab", "num", 53)["ach_upgrade"], 3);
+  // The three entries nothing answers to go one a frame, and the fourth opens.
+  auto claimed = s["claimed"];
+  EXPECT_EQ(entity(claimed, "achiev_popup_unlock")["num"], 21);
+  EXPECT_EQ(ready_list(claimed), nlohmann::json::array());
+  EXPECT_EQ(saved_real(s.file("claimed.sav"), "achiev_ready_list", "0"), 0);
+}
+
 }  // namespace
 }  // namespace pr::test
