@@ -58,20 +58,29 @@ int achievement_slot(int num) {
 }
 
 AchievRecord achievement_record(const Controller& c, int num) {
+  // Texts are built by appending, which GCC 12's false -Wrestrict warning does not meet.
   AchievRecord r;
   if (num >= kFirstItemAchievement && num <= 100) {
     const std::string& item = c.l_upgr[num - 50][0];
     r.sprite = item_picture(num - 50);
-    r.name = item + " ";
-    r.description = c.l_buy_item + "\"" + item + "\" ";
-    r.preff = "I";
+    r.name = item;
+    r.name += " ";
+    r.description = c.l_buy_item;
+    r.description += "\"";
+    r.description += item;
+    r.description += "\" ";
+    r.preff.assign(1, 'I');
   } else if (const AchievGroup* g = achievement_group(num)) {
     const int n = num - g->base;
     r.sprite = g->sheet;
     r.image = n - 1;
-    r.name = c.*g->name + kRoman[n];
-    r.description = c.*g->verb + " " + plain_number(g->thresholds(c)[n]) +
-                    (g->space_before_unit ? " " : "") + c.*g->unit;
+    r.name = c.*g->name;
+    r.name += kRoman[n];
+    r.description = c.*g->verb;
+    r.description += " ";
+    r.description += plain_number(g->thresholds(c)[n]);
+    if (g->space_before_unit) r.description += " ";
+    r.description += c.*g->unit;
   }
   return r;
 }
