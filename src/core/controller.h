@@ -97,6 +97,7 @@ class Controller : public Entity, public Texts {
   Color main_color = make_color(254, 209, 20), main_color_white = make_color(242, 242, 215),
         main_color_grey = make_color(119, 113, 103), main_color_grey_l = make_color(195, 178, 161),
         main_color_ore = make_color(237, 239, 208);
+  // lightning_lenght (so spelt in the dump): the stretch of the bar's light strip.
   double lightning_lenght = 0, light_alpha = 0.4, light_changing = 0.001, best_graph = 1;
   int achiev_surf = -1, achiev_surf1 = -1, achiev_surf2 = -1;
 

@@ -39,25 +39,25 @@ void Shop::on_create() {
   // The header and the panel lie behind the rows; the bar and the buttons in front of them.
   depth = 100;
 
-  // 1. The item arrays.
+  // The item arrays.
   read_arrays();
 
-  // 2. The lists.
+  // The lists.
   save_achiev_list.assign(101, 0);
 
-  // 3. The rows and the achievement cells.
+  // The rows and the achievement cells.
   const double cx = w.view.left + w.view.width / 2;
   for (int n = 1; n <= kItems; ++n) w.create<ShopTab>(cx, y + kPitch * n, n);
   for (int n = 1; n <= 100; ++n) w.create<AchievTab>(x, y, n);
 
-  // 4. A first start has no achievement states yet.
+  // A first start has no achievement states yet.
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   if (!ini.section_exists("achievs"))
     for (int n = 1; n <= 100; ++n) ini.write_real("achievs", std::to_string(n), 0);
   ini.close();
 
-  // 5.
+  // The particle system of the tap feedback, drawn above the rows.
   x = cx;
   particle_ore = std::make_unique<ParticleSystem>(w.random);
   w.add_particles(particle_ore.get(), -1);
@@ -185,12 +185,12 @@ void Shop::scroll() {
   const TouchPoint& t = w.input.touch[0];
   bool dragged = false;
 
-  // 1. A drag starts in the lower half of the scene.
+  // A drag starts in the lower half of the scene.
   if (t.pressed && t.y > kSceneHeight / 2 && global.popup_open == 0) {
     swipe = 1;
     mouse_yp = t.raw_y;
   }
-  // 2. While it lasts the list follows the finger's movement in raw device pixels.
+  // While it lasts the list follows the finger's movement in raw device pixels.
   if (swipe == 1) {
     if (t.released) {
       swipe = 0;
@@ -210,14 +210,14 @@ void Shop::scroll() {
     down = w.input.wheel_pixels > 0;
     dragged = true;
   }
-  // 3. Bounds, eased back by a quarter of the distance each frame.
+  // Bounds, eased back by a quarter of the distance each frame.
   if (swipe == 0 && !dragged) {
     if (const double pull = bound_pull(); pull != 0) {
       v = 0;
       y += pull / 4;
     }
   }
-  // 4. Friction.
+  // Friction.
   if (v > 0) v -= 2.5;
   if (v < 0) v = 0;
 }

@@ -52,8 +52,9 @@ class Shop : public Entity {
   double swipe = 0, mouse_yp = 0, sw_my = 0;
 
   // Header texts.
-  std::string orre, osk;
-  double opk = 0;
+  std::string orre;  // the ore count text
+  std::string osk;   // the income per second text
+  double opk = 0;    // half the income text's width less 5: where "per second" follows it
 
   std::unique_ptr<ParticleSystem> particle_ore;
 
