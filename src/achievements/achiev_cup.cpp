@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "achievements/achiev_popups.h"
 #include "achievements/achiev_unlocker.h"
-#include "achievements/closer.h"
 #include "achievements/ready_list.h"
 #include "core/controller.h"
 #include "core/globals.h"

@@ -24,6 +24,21 @@ void leave_popup_stack(World& w, double popup_num) {
   if (list.empty()) global.popup_open = 0;
 }
 
+bool press_step(double& press, double& scale) {
+  if (press == 1) {
+    if (scale > 0.8) scale -= 0.09;
+    else press = 2;
+  } else if (press == 2) {
+    if (scale < 1) {
+      scale += 0.09;
+    } else {
+      press = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
 void fade_in_step(double& alpha, double& fading) {
   if (fading != 0) return;
   alpha += 0.05;

@@ -1,8 +1,9 @@
 #pragma once
 // The stack of open achievement popups, held by the shop as `popup_list`: while
 // it is not empty `global.popup_open` is 1 and the world ignores taps. And what
-// the unlock and details popups share: the backdrop's fade-in and the
-// achievement's picture, name, description and badge.
+// the unlock and details popups share: the backdrop's fade-in, the
+// achievement's picture, name, description and badge, and the press animation of
+// their buttons and the cup.
 #include <string>
 
 #include "engine/assets.h"
@@ -15,6 +16,10 @@ class World;
 double join_popup_stack(World& w);
 // Leaves the stack; the game takes taps again once the last popup has left.
 void leave_popup_stack(World& w, double popup_num);
+
+// The press animation of the cup and the popups' buttons: the scale falls by 0.09 a
+// frame down to 0.8, then grows back to 1. Returns true in the frame it ends.
+bool press_step(double& press, double& scale);
 
 // One frame of a popup's fade-in: the backdrop darkens by 0.05 up to 0.75, and
 // fading turns from 0 (fading in) to 1 (shown).

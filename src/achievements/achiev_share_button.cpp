@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "achievements/closer.h"
+#include "achievements/achiev_popups.h"
 #include "core/globals.h"
 #include "engine/world.h"
 

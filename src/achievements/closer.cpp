@@ -5,26 +5,12 @@
 #include "achievements/achiev_cup.h"
 #include "achievements/achiev_popup_check.h"
 #include "achievements/achiev_popup_unlock.h"
+#include "achievements/achiev_popups.h"
 #include "core/controller.h"
 #include "core/globals.h"
 #include "engine/world.h"
 
 namespace pr {
-
-bool press_step(double& press, double& scale) {
-  if (press == 1) {
-    if (scale > 0.8) scale -= 0.09;
-    else press = 2;
-  } else if (press == 2) {
-    if (scale < 1) {
-      scale += 0.09;
-    } else {
-      press = 0;
-      return true;
-    }
-  }
-  return false;
-}
 
 void Closer::on_create() {
   sprite = spr("sp_popup_close");

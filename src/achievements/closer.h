@@ -29,8 +29,4 @@ class Closer : public Entity {
   void close_target();
 };
 
-// The press animation of the popups' buttons: the scale falls by 0.09 a frame down
-// to 0.8, then grows back to 1. Returns true in the frame it ends.
-bool press_step(double& press, double& scale);
-
 }  // namespace pr
