@@ -124,9 +124,9 @@ TEST_F(AchievGame, TapsThatMustNotOpenACell) {
   release(cell_x(1) + 5, cell_y(1));
   frames(2);
   EXPECT_EQ(details(), nullptr);
-  // Beyond the last slot, above the grid, and right of it.
+  // Beyond the last slot, above the grid, right of it, and in the margin left of it.
   for (auto [x, y] : {std::pair{cell_x(1), cell_y(13) + 170}, std::pair{cell_x(1), cell_y(0) - 200},
-                      std::pair{cell_x(5) + 100, cell_y(2)}}) {
+                      std::pair{cell_x(5) + 100, cell_y(2)}, std::pair{cell_x(0) - 100, cell_y(2)}}) {
     tap(x, y);
     frames(2);
     EXPECT_EQ(details(), nullptr) << x << "," << y;

@@ -5,8 +5,8 @@
 #include "achievements/achiev_catalogue.h"
 #include "achievements/achiev_surface.h"
 #include "achievements/achiev_tab.h"
-#include "achievements/closer.h"
 #include "achievements/achiev_popups.h"
+#include "achievements/closer.h"
 #include "achievements/sharing_fb_achiev.h"
 #include "achievements/sharing_tw_achiev.h"
 #include "core/controller.h"
@@ -65,35 +65,33 @@ void AchievPopupUnlock::open() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // 1. How the level shows; level 0 shows none of it.
+  // How the level shows; level 0 shows none of it.
   const AchievLevel& level = achievement_level(achiev_upgrade);
   achiev_preff = achiev_upgrade > 0 ? level.suffix : "";
   achiev_postf = level_postfix(c, achiev_upgrade);
   achiev_num = level.badge;
 
-  // 2. The cell takes the level; a further level of an item achievement is no new unlock.
+  // The cell takes the level; a further level of an item achievement is no new unlock.
   if (achiev_upgrade < 3) c.achiev_unlocked += 1;
   if (AchievTab* cell = achievement_cell(w, num)) {
     cell->ach_num = achiev_num;
     cell->ach_upgrade = achiev_upgrade;
     cell->arm(2, 1);
   }
-  // 3. The grid is rendered again after the cell has been marked.
+  // The grid is rendered again after the cell has been marked.
   if (AchievSurface* grid = w.first<AchievSurface>()) grid->arm(0, 1);
 
-  // 4.
   compute_reward();
 
-  // 5. A later popup covers an earlier one.
+  // A later popup covers an earlier one.
   popup_num = join_popup_stack(w);
   depth = kDepth - popup_num;
 
-  // 6. Its buttons, drawn over the panel.
+  // Its buttons, drawn over the panel.
   w.create<Closer>(x, y, id(), depth - 0.5);
   w.create<SharingFbAchiev>(x, y, id(), depth - 0.5);
   w.create<SharingTwAchiev>(x, y, id(), depth - 0.5);
 
-  // 7.
   menu_in.start(0, 1.2, false);
 }
 

@@ -101,9 +101,12 @@ void AchievSurface::hit_test() {
     return;
   column = std::round((t.x - left) / kCell);
   row = std::round((t.y - (shop_y + 1300)) / kCell);
+  // Column index 0 is the margin left of the grid: it would otherwise answer with
+  // the last cell of the row above.
+  if (column < 1 || column > 6) return;
   const double slot = column + 6 * row;
   for (const AchievTab* cell : w.all<AchievTab>()) {
-    if (cell->sur_num != slot || slot < 1) continue;
+    if (cell->sur_num != slot) continue;
     auto* p = w.create<AchievPopupCheck>(0, 0);
     p->achiev_sprite = cell->ach_sprite;
     p->achiev_image = cell->ach_image;
