@@ -420,5 +420,22 @@ TEST(AchievScenario, EditedStatesAndEntriesLoadInRangeOrAreDropped) {
   EXPECT_EQ(saved_real(s.file("claimed.sav"), "achiev_ready_list", "0"), 0);
 }
 
+TEST(AchievScenario, ClosingTheGameRightAfterAClaimOrAShareLosesNeither) {
+  Scenario s("[achiev_ready_list]\n0=2\n1=\"1 0-90\"\n2=\"2 0-90\"\n");
+  // The claim takes the entry out of the file in the eighth frame after the release.
+  s.add("frames 10\ntap-on achiev_cup\nframes 8\nrestart\nframes 10").dump("after_claim");
+  s.add("tap-on achiev_cup\nframes 11").add(kSettle);
+  s.add("tap-on sharing_fb_achiev\nframes 8\nrestart\nframes 10").dump("after_share");
+  s.run();
+  auto claim = s["after_claim"];
+  EXPECT_EQ(entity_where(claim, "achiev_tab", "num", 1)["unlocked"], 1);
+  EXPECT_EQ(ready_list(claim), nlohmann::json::array({"2 0-90"}));
+  // The post went out in the frame before the restart; its reward was paid on closing.
+  auto share = s["after_share"];
+  EXPECT_EQ(share["global"]["ore_count"], 180000);
+  EXPECT_EQ(entity(share, "controller")["first_share"], 1);
+  EXPECT_EQ(entity_where(share, "achiev_tab", "num", 2)["unlocked"], 1);
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -47,7 +47,8 @@ void AchievPopupUnlock::on_create() {
     y = rest_y(world().view);
     yplus = 0;
   });
-  arm(0, 1);
+  // Closing the game lets the unlock finish.
+  arm(0, 1, true);
 }
 
 void AchievPopupUnlock::on_begin_frame() {
@@ -76,7 +77,7 @@ void AchievPopupUnlock::open() {
   if (AchievTab* cell = achievement_cell(w, num)) {
     cell->ach_num = achiev_num;
     cell->ach_upgrade = achiev_upgrade;
-    cell->arm(2, 1);
+    cell->arm(2, 1, true);
   }
   // The grid is rendered again after the cell has been marked.
   if (AchievSurface* grid = w.first<AchievSurface>()) grid->arm(0, 1);

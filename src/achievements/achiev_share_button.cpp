@@ -16,8 +16,9 @@ void AchievShareButton::on_tap_released() {
 
 void AchievShareButton::on_timer(int n) {
   if (n == 0) {
-    // The reward follows five frames later, whatever becomes of the post.
-    if (Entity* popup = world().find(target)) popup->arm(1, 5);
+    // The reward follows five frames later, whatever becomes of the post; closing
+    // the game lets it be paid.
+    if (Entity* popup = world().find(target)) popup->arm(1, 5, true);
     post();
     arm(2, 1);
     share_others();

@@ -17,7 +17,7 @@ void AchievUnlocker::on_timer(int n) {
     ach_image = r.image;
     ach_name = r.name;
     ach_description = r.description;
-    arm(1, 1);
+    arm(1, 1, true);
   } else if (n == 1) {
     auto* p = w.create<AchievPopupUnlock>(0, 0);
     p->num = num;

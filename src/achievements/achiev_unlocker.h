@@ -13,7 +13,9 @@ class AchievUnlocker : public Entity {
   static constexpr std::string_view kKind = "achiev_unlocker";
   AchievUnlocker(int n, int level) : Entity(kKind), num(n), ach_upgrade(level) {}
 
-  void on_create() override { arm(0, 1); }
+  // The claimed entry has left the save file: closing the game lets the steps up to
+  // its unlock finish, so it is never lost.
+  void on_create() override { arm(0, 1, true); }
   void on_timer(int n) override;
   void on_draw() override {}
   void dump_fields(nlohmann::json& out) const override;
