@@ -2,8 +2,8 @@
 
 #include "achievements/sharing_tw_achiev.h"
 #include "core/controller.h"
-#include "core/globals.h"
 #include "engine/world.h"
+#include "social/posts.h"
 
 namespace pr {
 
@@ -13,13 +13,7 @@ void SharingFbAchiev::on_tap_released() {
 }
 
 void SharingFbAchiev::post() {
-  World& w = world();
-  if (!w.platform.social) return;
-  w.platform.social->feed_dialog({{"picture", global.post_picture},
-                                  {"link", global.post_link},
-                                  {"name", "Pebblerage"},
-                                  {"caption", "Pebblerage"},
-                                  {"description", w.first<Controller>()->l_sharing_fb_achiev}});
+  post_feed(world(), world().first<Controller>()->l_sharing_fb_achiev);
 }
 
 void SharingFbAchiev::share_others() {
