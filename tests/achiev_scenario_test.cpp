@@ -136,6 +136,43 @@ TEST(AchievScenario, TheReadyListSurvivesRestartsWithGapsInItsKeysAndAWrongCount
   EXPECT_EQ(ready_list(s["second"]), nlohmann::json::array({"21 0-90"}));
 }
 
+TEST(AchievScenario, EntriesWaitingInASaveFromBeforeTheCupAreClaimedOneByOne) {
+  // The section as the game wrote it before it had a cup: a click, an
+  // infrastructure, an item and a wealth entry, the count written after the first
+  // key, rewards with fractions.
+  Scenario s("[obj_controller]\nachiv_ore_clicks_check_num=2\nachiv_ore_infra_check_num=2\n"
+             "achiv_ore_count_check_num=2\n"
+             "[achiev_ready_list]\n1=\"21 0-95.55\"\n0=4\n2=\"41 0-95.55\"\n"
+             "3=\"51 2-95.55\"\n4=\"1 0-98.85\"\n");
+  s.add("frames 10").dump("start").add(kClaim).add(kSettle).dump("first");
+  for (int i = 0; i < 3; ++i)
+    s.add("tap-on closer\nframes 4").add(kSettle).dump("popup" + std::to_string(i + 2));
+  s.add("tap-on closer\nframes 4").add(kSettle).dump("done").copy_save("done.sav");
+  s.run();
+
+  EXPECT_EQ(ready_list(s["start"]),
+            nlohmann::json::array({"21 0-95.55", "41 0-95.55", "51 2-95.55", "1 0-98.85"}));
+  EXPECT_EQ(entity(s["start"], "achiev_cup")["ach_ready_num"], 4);
+  const std::pair<std::string, std::string> shown[] = {
+      {"first", "Micromanagement I"}, {"popup2", "Infrastructure I"},
+      {"popup3", "Pickaxe I"}, {"popup4", "Wealth I"}};
+  for (const auto& [dump, name] : shown) {
+    auto p = s[dump];
+    ASSERT_EQ(count_kind(p, "achiev_popup_unlock"), 1) << dump;
+    auto popup = entity(p, "achiev_popup_unlock");
+    EXPECT_EQ(popup["achiev_name"].get<std::string>() + popup["achiev_preff"].get<std::string>(),
+              name);
+  }
+  auto done = s["done"];
+  EXPECT_EQ(count_kind(done, "achiev_popup_unlock"), 0);
+  EXPECT_EQ(done["global"]["popup_open"], 0);
+  EXPECT_EQ(entity(done, "achiev_cup")["visible"], false);
+  EXPECT_EQ(entity(done, "controller")["achiev_unlocked"], 4);
+  for (const char* k : {"1", "21", "41", "51"})
+    EXPECT_EQ(saved_real(s.file("done.sav"), "achievs", k), 1) << k;
+  EXPECT_EQ(saved_real(s.file("done.sav"), "achiev_ready_list", "0"), 0);
+}
+
 TEST(AchievScenario, AQueueOfThreeIsShownInOrderAndTheCupHidesFromTheThirdClaim) {
   Scenario s("[achievs]\n52=1\n"
              "[achiev_ready_list]\n0=3\n1=\"9 0-90\"\n2=\"21 0-90\"\n3=\"52 3-90\"\n");
