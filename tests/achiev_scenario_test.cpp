@@ -2,6 +2,7 @@
 // the ready list in the save file across restarts, the cup's claim chain, the
 // unlock popup's slide, reward and share posts, the back key, and the grid's
 // rendering after a restart.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,21 @@ TEST(AchievScenario, TheOfferIsAtLeastOneUnitOfTheCurrentTier) {
   EXPECT_EQ(s["paid"]["global"]["ore_count"].get<double>() -
                 s["offer"]["global"]["ore_count"].get<double>(),
             1e6);
+}
+
+TEST(AchievScenario, AnOfferBeyondTheLargestAmountStopsThereAndSoDoesThePayment) {
+  // 1e307 a second, fifteen-fold and then two-thousand-fold, is past every double.
+  Scenario s("[obj_controller]\nore_per_second=1e307\nore_count=1e308\n"
+             "[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n");
+  s.add("frames 10").add(kClaim).add(kSettle).dump("offer");
+  s.add("tap-on sharing_fb_achiev\nframes 20").dump("paid");
+  s.run();
+  const double most = std::numeric_limits<double>::max();
+  auto offer = entity(s["offer"], "achiev_popup_unlock");
+  EXPECT_EQ(offer["sharing_money_r"], most);
+  EXPECT_FALSE(offer["sharing_money"].get<std::string>().empty());
+  EXPECT_EQ(entity(s["paid"], "achiev_popup_unlock")["shared"], 1);
+  EXPECT_EQ(s["paid"]["global"]["ore_count"], most);
 }
 
 TEST(AchievScenario, TheBackKeyClosesThePopupsAndOnlyThenLeavesTheScreen) {

@@ -12,6 +12,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/shop.h"
 
@@ -101,7 +102,7 @@ void AchievPopupUnlock::compute_reward() {
   const Controller& c = *w.first<Controller>();
   double amount = c.achievement_reward();
   // The first share of the game is worth far more.
-  if (c.first_share == 0) amount *= 2000;
+  if (c.first_share == 0) amount = sat_mul(amount, 2000);
   // Never less than one unit of the current tier.
   if (amount / global.costmod < 1) amount = global.costmod;
   sharing_money_r = amount;
@@ -115,7 +116,7 @@ void AchievPopupUnlock::pay_reward() {
   World& w = world();
   Controller& c = *w.first<Controller>();
   shared = 1;
-  global.ore_count += sharing_money_r;
+  global.ore_count = sat_add(global.ore_count, sharing_money_r);
   c.arm(6, 2);
   if (c.first_share == 0) {
     c.first_share = 1;
