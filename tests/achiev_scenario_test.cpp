@@ -335,8 +335,8 @@ TEST(AchievScenario, TheFirstShareIsWorthTwoThousandfoldAndEachPopupPaysOnce) {
   EXPECT_EQ(entity(shared, "sharing_tw_achiev")["shared"], 1);
   ASSERT_EQ(shared["posts"].size(), 1u);
   auto post = shared["posts"][0];
-  EXPECT_EQ(post["picture"], shared["global"]["post_picture"]);
-  EXPECT_EQ(post["link"], shared["global"]["post_link"]);
+  EXPECT_EQ(post["picture"], shared["global"]["PostPicture"]);
+  EXPECT_EQ(post["link"], shared["global"]["PostLink"]);
   EXPECT_EQ(post["name"], "Pebblerage");
   EXPECT_EQ(post["caption"], "Pebblerage");
   EXPECT_EQ(post["description"], "I just played Pebblerage and get new achievement!");
@@ -383,6 +383,50 @@ TEST(AchievScenario, AnOfferBeyondTheLargestAmountStopsThereAndSoDoesThePayment)
   EXPECT_FALSE(offer["sharing_money"].get<std::string>().empty());
   EXPECT_EQ(entity(s["paid"], "achiev_popup_unlock")["shared"], 1);
   EXPECT_EQ(s["paid"]["global"]["ore_count"], most);
+}
+
+TEST(AchievScenario, TheCupStandsBesideTheBoostButtonAndItsPopupKeepsTheGameBlocked) {
+  // A bought Boost level 1 brings the boost button at start.
+  const std::string save = "[obj_upgrade_tab_main]\n101=2\n"
+                           "[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n";
+  const double home = 432 + 1152 - 138;
+  {
+    Scenario s(save);
+    s.add("frames 10").dump("beside");
+    s.add("tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 20").dump("boosting");
+    s.run();
+    EXPECT_EQ(entity(s["beside"], "achiev_cup")["x"], home - 168);
+    EXPECT_EQ(entity(s["beside"], "achiev_cup")["y"], 350);
+    ASSERT_EQ(s["boosting"]["global"]["boost_mode"], 1);
+    EXPECT_EQ(entity(s["boosting"], "achiev_cup")["x"], home - 168 - 207);
+  }
+  // The boost button tapped while the cup presses: both popups open, and whichever
+  // goes first leaves the game blocked until the other has gone too.
+  struct Order {
+    std::string name, first, gone, second;
+  };
+  const Order orders[] = {
+      {"boost first", "tap 700 60", "boost_popup", "tap-on closer"},
+      {"unlock first", "tap-on closer", "achiev_popup_unlock", "tap 700 60"},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.name);
+    Scenario s(save);
+    s.add("frames 10\ntap-on achiev_cup\ntap-on bonus_button\nframes 20").dump("both");
+    s.add(o.first + "\nframes 20").dump("one_gone");
+    s.add(o.second + "\nframes 20").dump("done");
+    s.run();
+    EXPECT_EQ(count_kind(s["both"], "boost_popup"), 1);
+    EXPECT_EQ(count_kind(s["both"], "achiev_popup_unlock"), 1);
+    EXPECT_EQ(count_kind(s["one_gone"], o.gone), 0);
+    EXPECT_EQ(count_kind(s["one_gone"], "boost_popup") +
+                  count_kind(s["one_gone"], "achiev_popup_unlock"),
+              1);
+    EXPECT_EQ(s["one_gone"]["global"]["popup_open"], 1);
+    EXPECT_EQ(count_kind(s["done"], "boost_popup"), 0);
+    EXPECT_EQ(count_kind(s["done"], "achiev_popup_unlock"), 0);
+    EXPECT_EQ(s["done"]["global"]["popup_open"], 0);
+  }
 }
 
 TEST(AchievScenario, TheBackKeyClosesThePopupsAndOnlyThenLeavesTheScreen) {

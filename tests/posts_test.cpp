@@ -12,7 +12,7 @@ namespace {
 
 TEST(SharePosts, TheTweetAddressCarriesItsReferrerAndTextPercentEncoded) {
   global = Globals{};
-  global.tweet_endpoint = "https://tw.example/intent/tweet";
+  global.TweetEndpoint = "https://tw.example/intent/tweet";
   struct Case {
     std::string referrer, text, query;
   };
@@ -30,7 +30,7 @@ TEST(SharePosts, TheTweetAddressCarriesItsReferrerAndTextPercentEncoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    global.maker_web_page = c.referrer;
+    global.MakerPage = c.referrer;
     EXPECT_EQ(tweet_address(c.text), "https://tw.example/intent/tweet?" + c.query);
   }
   global = Globals{};

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "achievements/achiev_popup_check.h"
+#include "achievements/achiev_popup_unlock.h"
 #include "core/controller.h"
 #include "core/globals.h"
 #include "engine/world.h"
 #include "shop/shop.h"
+#include "upgrades/boost_popup.h"
 
 namespace pr {
 
@@ -21,7 +24,11 @@ void leave_popup_stack(World& w, double popup_num) {
   std::vector<double>& list = w.first<Shop>()->popup_list;
   if (auto it = std::find(list.begin(), list.end(), popup_num); it != list.end()) list.erase(it);
   std::sort(list.begin(), list.end());
-  if (list.empty()) global.popup_open = 0;
+  if (list.empty() && !w.exists<BoostPopup>()) global.popup_open = 0;
+}
+
+bool achievement_popup_open(const World& w) {
+  return w.exists<AchievPopupUnlock>() || w.exists<AchievPopupCheck>();
 }
 
 bool press_step(double& press, double& scale) {

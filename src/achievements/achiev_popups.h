@@ -14,8 +14,12 @@ class World;
 
 // Joins the stack: returns the popup's number, the stack's length before it joined.
 double join_popup_stack(World& w);
-// Leaves the stack; the game takes taps again once the last popup has left.
+// Leaves the stack; the game takes taps again once the last popup has left, the
+// boost's popup included.
 void leave_popup_stack(World& w, double popup_num);
+// True while an achievement popup is shown, whether or not it has joined the stack
+// yet: the boost's popup leaves the game blocked for it when it goes first.
+bool achievement_popup_open(const World& w);
 
 // The press animation of the cup and the popups' buttons: the scale falls by 0.09 a
 // frame down to 0.8, then grows back to 1. Returns true in the frame it ends.

@@ -14,6 +14,7 @@
 #include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/shop_tab.h"
+#include "upgrades/upgrade_tab_main.h"
 
 namespace pr {
 
@@ -149,6 +150,7 @@ void Shop::restore() {
   // frames, so the list is built from the keys alone.
   if (ini.section_exists(kReadySection)) rebuild_ready_list(ini, achiev_ready_list);
   ini.close();
+  restore_global_upgrades(w, main_upgr_list);
 
   // The cells in grid order, six to a row, with their stored states.
   std::sort(achiev_list.begin(), achiev_list.end());
