@@ -35,8 +35,9 @@ Placement place_view(const View& view, int width, int height);
 //   prepare_gl();  // before the window is made
 //   SpriteRasters rasters(asset_dir, data_dir + "/cache/sprites", false);
 //   Renderer renderer(sdl_renderer, text_metrics, rasters);
-//   each frame: world.run_frame(); renderer.draw(platform.canvas, world.view);
-//               SDL_RenderPresent(sdl_renderer);
+//   renderer.check_output_kept();
+//   each frame: world.run_frame();
+//               if (renderer.draw(platform.canvas, world.view)) SDL_RenderPresent(sdl_renderer);
 //   on SDL_RENDER_TARGETS_RESET: renderer.reset(platform.canvas, false);
 //   on SDL_RENDER_DEVICE_RESET:  renderer.reset(platform.canvas, true);
 class Renderer {
@@ -52,14 +53,16 @@ class Renderer {
   // output itself is then left as it was, which for a window's back buffer means undefined).
   bool draw(const Canvas& canvas, const View& view);
   // How frames are drawn. kept_parts (the default where the renderer has render targets and is
-  // not SDL's software one): into a kept picture of the window, which is then copied to the
-  // output; a frame is compared with the last one as the draws SDL receives and only the
-  // rectangles where they differ are drawn again, clipped to them; a frame that differs in
-  // most of the view is drawn whole straight into the output. A large blended picture that only changes its alpha is
-  // shown from a kept pair of pictures of its part of the window, without it and with it at
-  // full alpha, blended at its alpha. kept_exact: as kept_parts but such a picture is drawn
-  // again too, so that every pixel is what a whole redraw gives. kept_whole: every frame whole
-  // into the kept picture. direct: every frame whole into the output.
+  // not SDL's software one): into a kept picture of the window (a texture copied to the output,
+  // or the output itself after check_output_kept); a frame is compared with the last one as the
+  // draws SDL receives and only the rectangles where they differ are drawn again, clipped to
+  // them, from kept pictures of their unchanging first draws where there are any; a frame that
+  // differs in most of the view is drawn whole straight into the output. A large blended
+  // picture that only changes its alpha is shown from a kept pair of pictures of its part of
+  // the window, without it and with it at full alpha, blended at its alpha. kept_exact: as
+  // kept_parts but such a picture is drawn again too, so that every pixel is what a whole
+  // redraw gives. kept_whole: every frame whole into the kept picture. direct: every frame
+  // whole into the output.
   enum class Drawing { direct, kept_whole, kept_exact, kept_parts };
   void set_drawing(Drawing how);
   // Presents three frames of the window's top-left pixel and reads it back: whether the
