@@ -58,10 +58,10 @@ constexpr int kMaxDamageRects = 8;
 constexpr size_t kMaxUnders = 8;
 // Mesa's software OpenGL (llvmpipe) starts one drawing thread per core. Every thread costs
 // time whenever a frame is drawn, even a small part of one; fewer threads take longer over a
-// whole frame. Measured at 540x960 (docs/desktop.md): 6 keep the 99th percentile of a
-// fast-tapping frame near 9 ms, well inside its 33 ms slot, where 30 cost half as much CPU again
-// at rest and 2 let it pass 20 ms.
-constexpr int kDrawingThreads = 6;
+// whole frame. Measured at 540x960 (docs/desktop.md): 8 keep the 99th percentile of a
+// fast-tapping frame, gnomes swinging too, under 16 ms at about the least CPU, where 6 let it
+// pass 16 ms and 12 or more cost more CPU without a shorter 99th percentile.
+constexpr int kDrawingThreads = 8;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.

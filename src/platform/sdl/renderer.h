@@ -100,8 +100,8 @@ class Renderer {
 // Sets OpenGL up as the 2D renderer draws fastest. Contexts come without depth or stencil
 // buffers, which it does not use: without them Mesa's software OpenGL draws screen-aligned
 // rectangles as rectangles rather than as pairs of triangles. That software OpenGL (llvmpipe)
-// starts one drawing thread per core; 6 (or one per core on fewer cores) draw a fast-tapping
-// frame well inside its slot at the least CPU (measured), so that is asked for unless
+// starts one drawing thread per core; 8 (or one per core on fewer cores) draw a fast-tapping
+// frame well inside its slot at about the least CPU (measured), so that is asked for unless
 // LP_NUM_THREADS is set already. Call before the window is made.
 void prepare_gl();
 
