@@ -18,6 +18,7 @@
 #include "shop/button_upgrades.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
+#include "social/sharing.h"
 
 namespace pr {
 
@@ -496,10 +497,10 @@ void Controller::boost_start() {
 
 void Controller::on_back_key() {
   // On the main screen there is nowhere to go back to. (While a popup's close
-  // button exists the key is its own, and the share panel fades out here, once
-  // those exist.)
+  // button exists the key is its own, once that exists.)
   if (global.screen == 0) return;
   World& w = world();
+  close_sharing(w);
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.
   arm(1, mnmult - 1);

@@ -18,6 +18,10 @@ void dump_globals(nlohmann::json& out) {
       {"AppId", g.AppId}, {"ZoneId", g.ZoneId}, {"ZoneId2", g.ZoneId2}, {"ZoneId3", g.ZoneId3},
       {"V4VCZoneId", g.V4VCZoneId},
   };
+  out["post_picture"] = g.post_picture;
+  out["post_link"] = g.post_link;
+  out["maker_web_page"] = g.maker_web_page;
+  out["tweet_endpoint"] = g.tweet_endpoint;
 }
 
 }  // namespace pr

@@ -26,6 +26,13 @@ struct Globals {
   double compens = 0;
   std::string language = "en";
   std::string AppId, ZoneId, ZoneId2, ZoneId3, V4VCZoneId;
+
+  // --- Web addresses of the share posts (settings supplied with the build) ---
+  std::string post_picture = "https://pebblerage.example/icon.png";      // the game's icon
+  std::string post_link = "https://pebblerage.example/store";            // its store page
+  std::string maker_web_page = "https://pebblerage.example/";            // also the tweet's referrer
+  std::string tweet_endpoint = "https://twitter.com/intent/tweet";       // the tweet-intent page
+  // ---
 };
 
 // The one set of globals; the controller resets it at every start of the game.
