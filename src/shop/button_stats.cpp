@@ -15,7 +15,7 @@ namespace {
 
 constexpr Color kLabelColor = make_color(190, 173, 156);
 constexpr Color kValueColor = make_color(240, 240, 209);
-constexpr FontId kLabelFont = fnt("font6"), kValueFont = fnt("font4_1");
+constexpr FontId kLabelFont = fnt("font6"), kValueFont = fnt("font4_1"), kExponentFont = fnt("font5");
 
 // The label keys of the lines, for the dump.
 constexpr const char* kLabelNames[kStatLines] = {
@@ -80,10 +80,11 @@ void ButtonStats::on_draw() {
     if (zn_st[i] > 0) {
       // The exponent stands raised just after "*10": the value ends in two spaces
       // that make room for it, and where "*10" ends is measured in the font drawn.
+      // It is the smaller exponent font, so that raised it stays clear of the line above.
       const std::string& t = zn[i];
       const std::string head = t.substr(0, t.find_last_not_of(' ') + 1);
       const double ex = prosokr - metrics.width(kValueFont, t) + metrics.width(kValueFont, head);
-      cv.text(kValueFont, std::to_string(zn_st[i]), ex, y - 25, HAlign::left, VAlign::middle,
+      cv.text(kExponentFont, std::to_string(zn_st[i]), ex, y - 25, HAlign::left, VAlign::middle,
               kValueColor);
     }
   }
