@@ -21,6 +21,7 @@
 #include "platform/sdl/desktop_loop.h"
 #include "platform/sdl/desktop_stats.h"
 #include "platform/headless/headless.h"
+#include "platform/system/browser_launcher.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/stop_signal.h"
 #include "platform/sdl/renderer.h"
@@ -43,16 +44,6 @@ constexpr double kWindowShareOfScreen = 0.85;
 constexpr int64_t kRecordTrimFrames = 1800;
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
-
-bool is_web_address(std::string_view url) {
-  auto starts = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
 
 // A name for an F12 screenshot that no earlier one has: screenshot-YYYYMMDD-HHMMSS[-N].png.
 std::filesystem::path screenshot_path(const std::filesystem::path& dir) {
@@ -80,8 +71,18 @@ class DesktopHost final : public ScriptHost {
         stats_(stats),
         rasters_(default_asset_dir(), (options.data_dir / "cache" / "sprites").string(), false),
         sound_(rec_, sdl_sound_.available() ? &sdl_sound_ : nullptr),
-        browser_(rec_, [this](std::string_view url) { open_in_browser(url); }),
+        // A feed post opens the network's web share dialog for its link and text.
+        social_(rec_,
+                [this](const RecordingSocial::Fields& f) {
+                  auto field = [&](const char* k) {
+                    auto it = f.find(k);
+                    return it == f.end() ? std::string() : it->second;
+                  };
+                  launcher_.open(feed_share_address(field("link"), field("description")));
+                }),
+        browser_(rec_, [this](std::string_view url) { launcher_.open(url); }),
         log_(rec_, true),
+        launcher_(&log_),
         renderer_(sdl, text_, rasters_),
         tps_(static_cast<int64_t>(SDL_GetPerformanceFrequency())),
         meter_(tps_),
@@ -155,6 +156,7 @@ class DesktopHost final : public ScriptHost {
       return false;
     }
     World& w = game_->world();
+    launcher_.poll();
     ads_.tick(w.frame + 1, platform_->replies);
     platform_->fps = fps_override_ ? *fps_override_ : meter_.rate();
 
@@ -206,15 +208,6 @@ class DesktopHost final : public ScriptHost {
   }
 
   double seconds(int64_t t) const { return static_cast<double>(t) / static_cast<double>(tps_); }
-
-  void open_in_browser(std::string_view url) {
-    if (!is_web_address(url)) {
-      log_.line("not opening an address that is not a web page: " + std::string(url));
-      return;
-    }
-    if (SDL_OpenURL(std::string(url).c_str()) != 0)
-      log_.line("cannot open " + std::string(url) + ": " + SDL_GetError());
-  }
 
   PointerMapping mapping() const {
     PointerMapping m;
@@ -354,9 +347,10 @@ class DesktopHost final : public ScriptHost {
   SdlSound sdl_sound_;
   RecordingSound sound_;
   SimulatedAds ads_{rec_};
-  RecordingSocial social_{rec_};
+  RecordingSocial social_;
   RecordingBrowser browser_;
   RecordingLog log_;
+  BrowserLauncher launcher_;
   Renderer renderer_;
   std::unique_ptr<IniFileStore> ini_;
   std::unique_ptr<Platform> platform_;
