@@ -880,6 +880,26 @@ TEST(Binary, ScriptRunsToQuitAndWritesDumps) {
   EXPECT_FALSE(fs::exists(dir / "never.json"));
 }
 
+TEST(Binary, DumpShowsTheViewAHeadlessDisplaySetUpAsOnAPhone) {
+  // Headless, every display keeps the phone's view set-up, even one no window would use.
+  struct {
+    const char* display;
+    double left, width;
+  } cases[] = {
+      {"1080x1920", 432, 1152},
+      {"1200x700", -705, 3511},
+      {"360x1000", 632, 737},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    TempDir dir;
+    RunResult r = run_script_binary("dump d.json\n", dir, {"--display", c.display});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json v = json::parse(read_text(dir / "d.json"))["view"];
+    EXPECT_EQ(v, json({{"left", c.left}, {"top", 0}, {"width", c.width}, {"height", 2048}}));
+  }
+}
+
 TEST(Binary, SameSeedSameRun) {
   const std::string script = "tap-on ore\ntap-on ore\ntap-on ore\nframes 40\ndump d.json\n";
   TempDir a, b;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/assets.h"
-#include "engine/text_metrics.h"
+#include "platform/sdl/ttf_text_metrics.h"
 #include "scenario.h"
 
 namespace pr::test {
@@ -141,7 +141,7 @@ TEST(StatsScreen, LargeValuesTakeThePowerOfTenFormWithTheirExponentAfterStar10) 
   EXPECT_EQ(b["zn3_st"], 6);
 
   // Each exponent is drawn raised, starting just after the "*10" of its value.
-  TextMetrics metrics;
+  TtfTextMetrics metrics;
   const double right = kViewLeft + kViewWidth - 90;
   const double star10_end = right - metrics.width(fnt("font4_1"), "123456789*10  ") +
                             metrics.width(fnt("font4_1"), "123456789*10");

@@ -9,22 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "engine/world.h"
 #include "runner/host.h"
 
 namespace pr {
-
-// A host with what scripts need beyond running frames: the records, the simulated ad
-// networks, the measured frame rate to report and the data directory.
-class ScriptHost : public Host {
- public:
-  virtual Recorder& recorder() = 0;
-  virtual SimulatedAds& ads() = 0;
-  // The frame rate the game measures from now on; kept across restarts.
-  virtual void set_fps(double fps) = 0;
-  virtual std::filesystem::path data_dir() const = 0;
-};
 
 // Raw device pixels of a scene position: (scene − view edge) × display height / 2048,
 // not rounded.
