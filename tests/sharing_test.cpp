@@ -12,7 +12,10 @@
 #include "core/globals.h"
 #include "core/text_tables.h"
 #include "engine/services.h"
+#include "engine/world.h"
+#include "platform/sdl/ttf_text_metrics.h"
 #include "platform/system/browser_launcher.h"
+#include "runner/session.h"
 #include "scenario.h"
 #include "social/posts.h"
 
@@ -84,6 +87,72 @@ TEST(FeedShare, TheDesktopDialogAddressCarriesTheLinkAndTheText) {
   EXPECT_EQ(feed_share_address("https://pebblerage.example/store", "it's #1"),
             "https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fpebblerage.example%2F"
             "store&quote=it%27s%20%231");
+}
+
+// ---- the panel's buttons while a popup is open
+
+// Counts what the game asks of the social client.
+struct CountingSocial : Social {
+  void init() override { ++inits; }
+  void feed_dialog(const std::map<std::string, std::string>&) override { ++feeds; }
+  int inits = 0, feeds = 0;
+};
+
+// A tap at the centre of the first live entity of a kind: pressed in one frame, released in the next.
+void tap(Session& s, std::string_view kind) {
+  World& w = s.game().world();
+  const Entity* target = nullptr;
+  for (const auto& e : w.entities())
+    if (e->alive() && e->kind() == kind) {
+      target = e.get();
+      break;
+    }
+  ASSERT_NE(target, nullptr) << kind;
+  const Entity::Box b = target->area();
+  TouchPoint& t = w.input.touch[0];
+  t.x = (b.left + b.right) / 2;
+  t.y = (b.top + b.bottom) / 2;
+  t.pressed = t.held = true;
+  s.frame();
+  t.released = true;
+  t.held = false;
+  s.frame();
+}
+
+void frames(Session& s, int n) {
+  for (int i = 0; i < n; ++i) s.frame();
+}
+
+TEST(SharePanel, WhileAPopupIsOpenItsButtonsDoNothingButFacebookStillSetsUpTheClient) {
+  TempDir dir;
+  TtfTextMetrics metrics;
+  GameSettings settings;
+  settings.data_dir = dir.path();
+  settings.seed = 1;
+  Session s(settings, metrics);
+  s.start(30);
+  frames(s, 5);
+  tap(s, "button_stats");
+  frames(s, 20);
+  CountingSocial social;
+  s.platform().social = &social;
+
+  global.popup_open = 1;
+  for (const char* kind : {"sharing_fb", "sharing_tw", "sharing_fc"}) tap(s, kind);
+  frames(s, 20);
+  EXPECT_EQ(social.inits, 1);
+  EXPECT_EQ(social.feeds, 0);
+  EXPECT_TRUE(s.recorder().urls.empty());
+  for (const auto& e : s.game().world().entities())
+    if (e->kind().starts_with("sharing_")) EXPECT_EQ(e->xscale, 1) << e->kind();
+
+  global.popup_open = 0;
+  tap(s, "sharing_fb");
+  frames(s, 10);
+  EXPECT_EQ(social.inits, 2);
+  EXPECT_EQ(social.feeds, 1);
+  s.platform().social = nullptr;
+  s.game().close();
 }
 
 // ---- the desktop's browser start
