@@ -308,6 +308,29 @@ TEST(SharePanel, FadesInOnOpeningAndOutOnLeavingWithItsButtons) {
   }
 }
 
+TEST(SharePanel, ItsButtonsTakeTapsWhileTheyFadeInAndOut) {
+  Session r;
+  // Released in frame 4, with the panel at a quarter of its opacity.
+  r.add("tap-on button_stats\ntap-on sharing_fc").look("fading_in");
+  r.add("frames 20\nback\nframes 2");
+  // The screen is left; the panel is fading out when its Twitter button is released.
+  r.add("tap-on sharing_tw").look("fading_out");
+  r.add("frames 20").look("gone");
+  r.run();
+  const nlohmann::json in = r.dump("fading_in"), out = r.dump("fading_out");
+  EXPECT_LT(entity(in, "sharing")["alpha"].get<double>(), 0.5);
+  EXPECT_EQ(entity(in, "sharing_fc")["press"], 1);
+  EXPECT_EQ(entity(out, "sharing")["mode"], 2);
+  EXPECT_EQ(out["global"]["screen"], 0);
+  EXPECT_EQ(entity(out, "sharing_tw")["press"], 1);
+  // Each acts once its animation is over, the tweet before the panel has faded out.
+  const nlohmann::json gone = r.dump("gone");
+  EXPECT_EQ(count_kind(gone, "sharing"), 0);
+  ASSERT_EQ(gone["urls"].size(), 2u);
+  EXPECT_EQ(gone["urls"][0], "https://pebblerage.example/");
+  EXPECT_EQ(gone["urls"][1].get<std::string>().rfind("https://twitter.com/intent/tweet?", 0), 0u);
+}
+
 TEST(SharePanel, ReopenedDuringItsFadeOutTheScreenHasNoPanelUntilOpenedAgain) {
   Session r;
   r.add("tap-on button_stats\nframes 20\ntap-on button_upgrades\nframes 3");
@@ -403,8 +426,13 @@ TEST(SharePanel, TheOreOnTheStatisticsScreenTakesNoTaps) {
   r.add("tap-on button_stats\nframes 20\ntap-on sharing_tw\nframes 10").look("tapped");
   r.add("tap-on ore");
   RunResult out = r.run(kDisplay, 2);
-  EXPECT_NE(out.err.find("tap-on ore"), std::string::npos) << out.err;
+  // Refused because the ore takes no taps here, not because the panel covers it.
+  EXPECT_NE(out.err.find("tap-on ore: no live entity of kind \"ore\" that takes taps"),
+            std::string::npos)
+      << out.err;
   EXPECT_EQ(r.dump("tapped")["urls"].size(), 1u);
+  // The tap on the button inside the ore's box mined nothing.
+  EXPECT_EQ(entity(r.dump("tapped"), "controller")["ore_count_clicks"], 0);
 }
 
 }  // namespace
