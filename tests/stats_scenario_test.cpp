@@ -176,6 +176,22 @@ TEST(StatsScreen, IncomeLinesUseThePowerOfTenForm) {
   EXPECT_EQ(t.count("2"), 2u);
 }
 
+TEST(StatsScreen, TheLargestAmountHasAThreeDigitExponentThatStaysInTheView) {
+  Session r("[obj_controller]\nore_count_hand=1.7976931348623157e308\n");
+  r.add("tap-on button_stats\nframes 20").look("shown");
+  r.run();
+  const nlohmann::json d = r.dump("shown");
+  const nlohmann::json b = entity(d, "button_stats");
+  EXPECT_EQ(b["zn2"], "179769313*10  ");
+  EXPECT_EQ(b["zn2_st"], 300);
+  auto t = texts(r.draws("shown"));
+  ASSERT_EQ(t.count("300"), 1u);
+  const nlohmann::json& e = t.find("300")->second;
+  TtfTextMetrics metrics;
+  EXPECT_LT(e["x"].get<double>() + metrics.width(fnt("font5"), "300"), kViewLeft + kViewWidth);
+  EXPECT_EQ(e["y"], entity(d, "shop")["y"].get<double>() + 260 + 61 - 25);
+}
+
 // `tap-on` presses in the first of its two frames and releases in the second.
 TEST(StatsScreen, LinesAppearTenFramesAfterOpeningAndFollowTheCountersEvery30) {
   // 30 ore a second: ore_count_auto grows by exactly one a frame.
