@@ -38,6 +38,7 @@ class ButtonStats : public NavButton {
   const std::string& label() const override;
 
  private:
+  // Builds the twelve value texts and their exponents from the counters as they stand.
   void refresh();
 };
 
