@@ -49,6 +49,9 @@ TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByteInUpperCase
 
 TEST(Tweet, TheAddressCarriesTheReferrerAndTheTextEncoded) {
   global = Globals{};
+  // The addresses the game ships with.
+  global.TweetEndpoint = "https://twitter.com/intent/tweet";
+  global.MakerPage = "https://pebblerage.example/";
   struct Case {
     const char* lang;
     std::string Texts::*text;
@@ -75,8 +78,8 @@ TEST(Tweet, TheAddressCarriesTheReferrerAndTheTextEncoded) {
                   c.encoded);
   }
   // The settings are the address's parts, whatever they hold.
-  global.tweet_endpoint = "https://tw.example/intent/tweet";
-  global.maker_web_page = "https://maker.example/a b?c=1&d=é";
+  global.TweetEndpoint = "https://tw.example/intent/tweet";
+  global.MakerPage = "https://maker.example/a b?c=1&d=é";
   EXPECT_EQ(tweet_address("x y"),
             "https://tw.example/intent/tweet?original_referer=https%3A%2F%2Fmaker.example%2F"
             "a%20b%3Fc%3D1%26d%3D%C3%A9&text=x%20y");

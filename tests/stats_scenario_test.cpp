@@ -192,6 +192,26 @@ TEST(StatsScreen, TheLargestAmountHasAThreeDigitExponentThatStaysInTheView) {
   EXPECT_EQ(e["y"], entity(d, "shop")["y"].get<double>() + 260 + 61 - 25);
 }
 
+TEST(StatsScreen, MinerSkillsCountNeitherAsAGlobalUpgradeNorAsAPurchase) {
+  Session r("[obj_controller]\nore_count=1e9\nmax_base_click=2\n");
+  r.add("tap-on button_shop\nframes 30\ntap-on shop_tab num=1\nframes 7");
+  r.add("tap-on button_upgrades\nframes 30").look("offered");
+  r.add("tap-on upgrade_tab_main num=114\nframes 20");
+  r.add("tap-on button_stats\nframes 20").look("shown");
+  r.run();
+  bool offered = false;
+  const nlohmann::json before = r.dump("offered");
+  for (const auto& e : before["entities"])
+    offered = offered || (e["kind"] == "upgrade_tab_main" && e["num"] == 114);
+  ASSERT_TRUE(offered);
+  const nlohmann::json d = r.dump("shown");
+  EXPECT_EQ(d["global"]["base_click"], 3) << "Miner skills was bought";
+  const nlohmann::json b = entity(d, "button_stats");
+  EXPECT_EQ(b["zn12"], "0 / 13");
+  EXPECT_EQ(b["zn5"], "1");  // the pickaxe only
+  EXPECT_EQ(b["zn10"], "1 / 50");
+}
+
 // `tap-on` presses in the first of its two frames and releases in the second.
 TEST(StatsScreen, LinesAppearTenFramesAfterOpeningAndFollowTheCountersEvery30) {
   // 30 ore a second: ore_count_auto grows by exactly one a frame.
@@ -433,6 +453,28 @@ TEST(SharePanel, TheFeedPostAndTheTweetCarryTheStatisticsTextInBothLanguages) {
                           "pebblerage.example%2F&text=") +
                   c.encoded);
   }
+}
+
+TEST(SharePanel, ThePostsUseTheWebAddressesOfTheSettingsFile) {
+  Session r;
+  write_file(r.path("settings.ini"),
+             "[settings]\nPostPicture=https://p.example/i.png\nPostLink=https://p.example/app\n"
+             "MakerPage=https://maker.example/a b?c=1&d=\xc3\xa9\n"
+             "TweetEndpoint=https://t.example/intent/tweet\n");
+  r.add("tap-on button_stats\nframes 20\ntap-on sharing_fb\nframes 10\ntap-on sharing_tw\n"
+        "frames 10\ntap-on sharing_fc\nframes 10")
+      .look("shared");
+  r.run(kDisplay + " --settings " + shell_quote(r.path("settings.ini")));
+  const nlohmann::json d = r.dump("shared");
+  ASSERT_EQ(d["posts"].size(), 1u);
+  EXPECT_EQ(d["posts"][0]["picture"], "https://p.example/i.png");
+  EXPECT_EQ(d["posts"][0]["link"], "https://p.example/app");
+  ASSERT_EQ(d["urls"].size(), 2u);
+  EXPECT_EQ(d["urls"][0],
+            "https://t.example/intent/tweet?original_referer=https%3A%2F%2Fmaker.example%2Fa%20b"
+            "%3Fc%3D1%26d%3D%C3%A9&text=I%20just%20played%20Pebblerage%20and%20it%27s%20awesome"
+            "%21%23");
+  EXPECT_EQ(d["urls"][1], "https://maker.example/a b?c=1&d=\xc3\xa9");
 }
 
 TEST(SharePanel, TheOreOnTheStatisticsScreenTakesNoTaps) {

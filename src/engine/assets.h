@@ -126,6 +126,18 @@ inline constexpr SpriteInfo kSprites[] = {
     // the gnomes' idle animations, standing on their origin; the pick reaches 245 units left
     {"sp_gnoome_1_b", 24, 520, 480, 300, 400},
     {"sp_gnoome_2_b", 24, 520, 480, 300, 400},
+    {"sp_gnoome_1_a", 24, 520, 480, 300, 400},
+    {"sp_gnoome_2_a", 24, 520, 480, 300, 400},
+    // the gnomes' working swing: 44 frames from one hit to the next, the pick strikes at 32
+    {"sp_gnoome_1", 44, 520, 480, 300, 400},
+    {"sp_gnoome_2", 44, 520, 480, 300, 400},
+    // the boost button (frame 1 its lit form, rising as it recovers)
+    {"sp_bonus_button", 2, 119, 145, 59.5, 72.5},
+    // the global upgrades' icons: five boost levels, multiplier speed and duration,
+    // Miner skills for each pair of ore tiers
+    {"sp_upgr_boost", 5, 128, 128, 64, 64},
+    {"sp_upgr_multiplier", 2, 128, 128, 64, 64},
+    {"sp_upgr_miner", 5, 128, 128, 64, 64},
 };
 
 inline constexpr FontInfo kFonts[] = {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sdl/house_ads.h"
 #include "platform/sdl/window.h"
 #include "platform/system/browser_launcher.h"
 #include "runner/host.h"
@@ -43,6 +44,7 @@ class WindowHost final : public ScriptHost {
   Window& window_;
   bool scripted_;
   Session session_;
+  HouseAds house_ads_{session_.ads(), session_.recorder()};
   BrowserLauncher launcher_;  // the system browser, for the addresses and posts opened
   std::optional<double> fps_override_;
   int64_t frames_since_trim_ = 0;

@@ -8,15 +8,15 @@ namespace pr {
 void post_feed(World& w, const std::string& description) {
   if (!w.platform.social) return;
   // The text goes as it is stored: a "#" in it is a character here, not a line break.
-  w.platform.social->feed_dialog({{"picture", global.post_picture},
-                                  {"link", global.post_link},
+  w.platform.social->feed_dialog({{"picture", global.PostPicture},
+                                  {"link", global.PostLink},
                                   {"name", kGameTitle},
                                   {"caption", kGameTitle},
                                   {"description", description}});
 }
 
 std::string tweet_address(std::string_view text) {
-  return global.tweet_endpoint + "?original_referer=" + percent_encode(global.maker_web_page) +
+  return global.TweetEndpoint + "?original_referer=" + percent_encode(global.MakerPage) +
          "&text=" + percent_encode(text);
 }
 
@@ -25,7 +25,7 @@ void post_tweet(World& w, std::string_view text) {
 }
 
 void open_maker_page(World& w) {
-  if (w.platform.browser) w.platform.browser->open_url(global.maker_web_page);
+  if (w.platform.browser) w.platform.browser->open_url(global.MakerPage);
 }
 
 }  // namespace pr

@@ -3,6 +3,7 @@
 // sprite rasters, the audio device, and paced frames fed by the player's mouse,
 // fingers and keys. It knows the engine's canvas, view and input, not the game.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ class Window {
   // A PNG of the canvas's last frame at the display size.
   bool screenshot(const Canvas& canvas, const View& view, const std::string& file,
                   std::string& error);
+
+  // When set, sees every event first and takes those the game must not see (the house
+  // advertisement while it covers the window): true when it took one.
+  std::function<bool(const SDL_Event&)> take_event;
 
  private:
   struct Sdl;
