@@ -120,6 +120,8 @@ inline constexpr SpriteInfo kSprites[] = {
     // the level badge over an achievement picture, a grid cell's background
     {"sp_achiev_upgrade_nums", 4, 160, 160, 80, 80},
     {"sp_stats_share2", 1, 160, 160, 80, 80},
+    // the cup that claims waiting achievements; its count is drawn 26 above the centre
+    {"sp_achiev_cup", 1, 180, 180, 90, 90},
     // the statistics share panel and its buttons (0 background, 1 Facebook, 2 Twitter, 3 web page)
     {"sp_stats_plashka", 1, 640, 200, 320, 100},
     {"sp_stats_share", 4, 170, 170, 85, 85},
