@@ -212,6 +212,30 @@ TEST(StatsScreen, MinerSkillsCountNeitherAsAGlobalUpgradeNorAsAPurchase) {
   EXPECT_EQ(b["zn10"], "1 / 50");
 }
 
+TEST(StatsScreen, TheAchievementsLineCountsAnUnlockAtOnceAndThePanelWaitsForThePopup) {
+  // Three achievements unlocked, one waiting in the cup.
+  Session r("[achievs]\n1=1\n52=3\n53=1\n[achiev_ready_list]\n0=1\n1=\"2 0-90\"\n");
+  r.add("frames 10\ntap-on button_stats\nframes 20").look("three");
+  r.add("tap-on achiev_cup\nframes 11").look("claimed");
+  // While the unlock popup is open the panel's buttons do nothing.
+  r.add("tap-on sharing_tw\ntap-on sharing_fc\nframes 10").look("ignored");
+  r.run();
+  auto line = [&](const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& [text, call] : texts(r.draws(name)))
+      if (text.rfind("Achievements: ", 0) == 0) found.push_back(text);
+    return found;
+  };
+  EXPECT_EQ(line("three"), std::vector<std::string>{"Achievements: 3/84"});
+  const nlohmann::json claimed = r.dump("claimed");
+  ASSERT_EQ(entity(claimed, "controller")["achiev_unlocked"], 4);
+  EXPECT_EQ(line("claimed"), std::vector<std::string>{"Achievements: 4/84"});
+  const nlohmann::json ignored = r.dump("ignored");
+  EXPECT_EQ(ignored["global"]["popup_open"], 1);
+  EXPECT_EQ(ignored["urls"].size(), 0u);
+  EXPECT_EQ(entity(ignored, "sharing_tw")["press"], 0);
+}
+
 // `tap-on` presses in the first of its two frames and releases in the second.
 TEST(StatsScreen, LinesAppearTenFramesAfterOpeningAndFollowTheCountersEvery30) {
   // 30 ore a second: ore_count_auto grows by exactly one a frame.
