@@ -193,6 +193,8 @@ TEST(BrowserLauncher, PassesTheAddressAsItsOneArgumentWithoutAShell) {
   const std::string hostile = "https://x.example/?q=a b;touch " + pwned + "&r=$(touch " + pwned +
                               ")`touch " + pwned + "`'\"|>" + pwned;
   ASSERT_TRUE(b.open(hostile));
+  // The game never waits for an opener: the second may start before the first has written.
+  settle(b);
   ASSERT_TRUE(b.open("HTTP://upper.example/"));
   settle(b);
   EXPECT_EQ(read_file(args), "[" + hostile + "]\n[HTTP://upper.example/]\n");
