@@ -16,6 +16,10 @@ for p in "${PACKAGES[@]}" "${EXTRA_PACKAGES[@]:-}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# npm installs the icon set the item and achievement pictures are composed from;
+# Debian's package when the machine has no npm of its own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
@@ -36,5 +40,17 @@ fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
+
+# The icon set, pinned by package-lock.json, then the pictures composed from it
+# (tools/make_icons.js rewrites only pictures that differ from assets/icons.tsv).
+# The composed SVGs are committed, so the game builds and runs without them.
+if [ ! -f "$ROOT/node_modules/.package-lock.json" ] ||
+   [ "$ROOT/package-lock.json" -nt "$ROOT/node_modules/.package-lock.json" ]; then
+  (cd "$ROOT" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "npm ci failed: the committed item and achievement pictures are used as they are" >&2
+fi
+if [ -f "$ROOT/node_modules/.package-lock.json" ]; then
+  node "$ROOT/tools/make_icons.js"
+fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --parallel

@@ -99,6 +99,11 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_item_48", 5, 128, 128, 64, 64},
     {"sp_item_49", 5, 128, 128, 64, 64},
     {"sp_item_50", 5, 128, 128, 64, 64},
+    // global-upgrade icon sheets: boost one frame per level, multiplier 0 speed and
+    // 1 duration, miner skills one frame per pair of ore tiers
+    {"sp_upgr_boost", 5, 128, 128, 64, 64},
+    {"sp_upgr_multiplier", 2, 128, 128, 64, 64},
+    {"sp_upgr_miner", 5, 128, 128, 64, 64},
     // achievement pictures of the five groups, one frame per level; a grid cell is 170 units
     {"sp_achiev_wealth", 9, 160, 160, 80, 80},
     {"sp_achiev_indus", 7, 160, 160, 80, 80},
