@@ -115,6 +115,8 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_boost_plash", 1, 1122, 600, 561, 60},
     {"sp_boost_button", 1, 1040, 140, 520, 70},
     {"sp_boost_video", 1, 96, 64, 48, 32},
+    // the boost button on the main screen: 0 waiting, 1 lit (revealed upwards as it recovers)
+    {"sp_bonus_button", 2, 119, 145, 59.5, 72.5},
     // achievement popups, drawn from their top-left corner; share buttons (0/2 Facebook and
     // Twitter, 4/5 their shared overlays) and the close button centred
     {"sp_popup_plash", 1, 1122, 1000, 0, 0},
@@ -125,6 +127,8 @@ inline constexpr SpriteInfo kSprites[] = {
     // the level badge over an achievement picture, a grid cell's background
     {"sp_achiev_upgrade_nums", 4, 160, 160, 80, 80},
     {"sp_stats_share2", 1, 160, 160, 80, 80},
+    // the cup that claims waiting achievements; its count is drawn 26 above the centre
+    {"sp_achiev_cup", 1, 180, 180, 90, 90},
     // the statistics share panel and its buttons (0 background, 1 Facebook, 2 Twitter, 3 web page)
     {"sp_stats_plashka", 1, 640, 200, 320, 100},
     {"sp_stats_share", 4, 170, 170, 85, 85},
