@@ -82,10 +82,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   // One game per data directory: a second one would overwrite the first one's saves.
-  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir);
+  pr::DataDirLock::Failure failure;
+  std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir, &failure);
   if (!lock) {
-    std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
-              << "\n";
+    if (failure.held) {
+      std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
+                << "\n";
+    } else {
+      std::cerr << "pebblerage: cannot use the data directory " << o.run.data_dir.string() << ": "
+                << failure.reason << "\n";
+    }
     return 2;
   }
 

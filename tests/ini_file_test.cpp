@@ -1,14 +1,19 @@
 #include "platform/system/ini_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace pr {
 namespace {
@@ -250,7 +256,7 @@ TEST_F(IniFileStoreTest, DamagedFileIsKeptAsBadCopyOnceWhileGoodKeysSurvive) {
       "overlong=\xC0\xAF",
       "surrogate=\xED\xA0\x80",
       "=no key",
-      "cr=in\rthe middle",
+      "bell=\x07ring",
   };
   for (const std::string& bad_line : damage) {
     SCOPED_TRACE(bad_line);
@@ -435,6 +441,207 @@ TEST_F(IniFileStoreTest, FailedWriteKeepsTheOldFileAndRetriesLater) {
   EXPECT_EQ(read_file(save()), "[s]\nk=3\n") << "the pending edits are written at the next close";
 }
 
+TEST_F(IniFileStoreTest, AcceptsLfCrlfAndLoneCrLineEnds) {
+  const std::string lines[] = {"[a]", "x=1", "t=\"hi\"", "", "[b]", "y=2"};
+  const char* ends[] = {"\n", "\r\n", "\r", "\n\r"};
+  for (const char* end : ends) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    std::string file;
+    for (const std::string& line : lines) file += line + end;
+    write_file(save(), file);
+    IniFileStore store(dir(), &log_);
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("a", "x", 0), 1);
+    EXPECT_EQ(store.read_string("a", "t", ""), "hi");
+    EXPECT_EQ(store.read_real("b", "y", 0), 2);
+    store.write_real("b", "z", 3);
+    store.close();
+    EXPECT_EQ(read_file(save()), "[a]\nx=1\nt=\"hi\"\n\n[b]\ny=2\nz=3\n");
+    EXPECT_FALSE(fs::exists(dir() / "Save.sav.bad"));
+    EXPECT_TRUE(log_.lines.empty()) << log_.lines[0];
+  }
+  // A lone CR inside a line ends it too: what follows is a line of its own.
+  write_file(save(), "[s]\ncr=in\rthe middle\nlater=2\n");
+  IniFileStore store(dir(), &log_);
+  store.open("Save.sav");
+  EXPECT_EQ(store.read_string("s", "cr", ""), "in");
+  EXPECT_EQ(store.read_real("s", "later", 0), 2);
+}
+
+TEST_F(IniFileStoreTest, KeysAfterAnUnreadableHeaderBelongToNoSection) {
+  const std::string headers[] = {
+      "[obj_controller\xFF]",
+      "  [obj_controller\xFF]  ",
+      "[obj_con\x01troller]",
+      "[obj_controller",
+      "[obj_controller\xFF",
+      "\xFFobj_controller]",
+      "obj_controller]",
+  };
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(testing::PrintToString(header));
+    log_.lines.clear();
+    fs::remove(dir() / "Save.sav.bad");
+    const std::string original = "top=0\n[a]\nx=1\n" + header +
+                                 "\nx=99\nore=5\n; a comment\nname=\"n\"\n[b]\ny=2\n";
+    write_file(save(), original);
+    IniFileStore store(dir(), &log_);
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("a", "x", 0), 1) << "not overwritten by the lost section's key";
+    EXPECT_FALSE(store.key_exists("a", "ore"));
+    EXPECT_FALSE(store.key_exists("a", "name"));
+    EXPECT_FALSE(store.section_exists("obj_controller")) << "it starts from its defaults";
+    EXPECT_FALSE(store.key_exists("", "ore"));
+    EXPECT_EQ(store.read_real("", "top", -1), 0);
+    EXPECT_EQ(store.read_real("b", "y", 0), 2) << "the next readable header ends the loss";
+    store.write_real("obj_controller", "ore", 0);
+    store.close();
+    EXPECT_EQ(read_file(dir() / "Save.sav.bad"), original) << "the lost keys are kept there";
+    EXPECT_EQ(read_file(save()), "top=0\n\n[a]\nx=1\n\n[b]\ny=2\n\n[obj_controller]\nore=0\n");
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_NE(log_.lines[0].find("4 bad lines"), std::string::npos) << log_.lines[0];
+  }
+}
+
+TEST_F(IniFileStoreTest, ANonRegularSaveIsNeverOpenedNorReplaced) {
+  ::alarm(60);  // a store that blocks on a pipe fails the test instead of stalling it
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    mode_t type;
+  };
+  const fs::path elsewhere = dir() / "elsewhere";
+  const Case cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, S_IFIFO},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, S_IFDIR},
+      {"link to a fifo",
+       [&](const fs::path& p) {
+         ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0644), 0);
+         fs::create_symlink(elsewhere, p);
+       },
+       S_IFIFO},
+      {"link to a directory",
+       [&](const fs::path& p) {
+         fs::create_directory(elsewhere);
+         fs::create_symlink(elsewhere, p);
+       },
+       S_IFDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.lines.clear();
+    fs::remove_all(save());
+    fs::remove_all(elsewhere);
+    c.make(save());
+    IniFileStore store(dir(), &log_);
+    EXPECT_TRUE(store.file_exists("Save.sav"));
+    store.open("Save.sav");
+    EXPECT_FALSE(store.section_exists("obj_controller"));
+    EXPECT_EQ(store.read_real("obj_controller", "ore", 7), 7);
+    store.write_real("obj_controller", "ore", 1);
+    store.close();
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("obj_controller", "ore", 7), 1) << "the game plays on in memory";
+    store.write_real("obj_controller", "ore", 2);
+    store.close();
+    ASSERT_EQ(log_.lines.size(), 2u);
+    EXPECT_EQ(log_.lines[0],
+              "Save.sav is not a regular file; the game starts without it and leaves it untouched");
+    EXPECT_EQ(log_.lines[1], "Could not write Save.sav: it could not be read, so it is left untouched");
+    struct stat st {};
+    ASSERT_EQ(::stat(save().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      EXPECT_TRUE(entry.path() == save() || entry.path() == elsewhere) << entry.path();
+    }
+  }
+  ::alarm(0);
+}
+
+TEST_F(IniFileStoreTest, APipeWhereTheBadCopyGoesIsLeftAlone) {
+  ::alarm(60);
+  ASSERT_EQ(::mkfifo((dir() / "Save.sav.bad").c_str(), 0644), 0);
+  write_file(save(), "[s]\nk=1\n!!!\n");
+  IniFileStore store(dir(), &log_);
+  store.open("Save.sav");
+  store.write_real("s", "k", 2);
+  store.close();
+  ::alarm(0);
+  EXPECT_EQ(read_file(save()), "[s]\nk=2\n");
+  EXPECT_TRUE(fs::is_fifo(dir() / "Save.sav.bad"));
+  ASSERT_EQ(log_.lines.size(), 1u);
+  EXPECT_EQ(log_.lines[0],
+            "Save.sav is damaged and could not be copied to Save.sav.bad: not a regular file");
+}
+
+mode_t permissions(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(IniFileStoreTest, ALinkedSaveIsReplacedAtItsTargetKeepingTheLinkAndThePermissions) {
+  const fs::path synced = dir() / "synced";
+  fs::create_directories(synced / "deeper");
+  struct Case {
+    const char* name;
+    fs::path link;            // what Save.sav points to
+    fs::path middle;          // a second link on the way, or empty
+    fs::path target;          // the file that ends the chain
+    bool exists;              // whether the target is already there
+  };
+  const Case cases[] = {
+      {"relative", "synced/real.sav", {}, synced / "real.sav", true},
+      {"absolute", synced / "real.sav", {}, synced / "real.sav", true},
+      {"chain", "synced/hop", synced / "hop", synced / "deeper" / "real.sav", true},
+      {"dangling", "synced/new.sav", {}, synced / "new.sav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(save());
+    fs::remove(synced / "hop");
+    fs::remove(c.target);
+    if (!c.middle.empty()) fs::create_symlink("deeper/real.sav", c.middle);
+    fs::create_symlink(c.link, save());
+    if (c.exists) {
+      write_file(c.target, "[s]\nk=1\n");
+      fs::permissions(c.target, fs::perms(0600));
+    }
+    IniFileStore store(dir(), &log_);
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("s", "k", 0), c.exists ? 1 : 0);
+    store.write_real("s", "k", 2);
+    store.close();
+    EXPECT_TRUE(fs::is_symlink(save()));
+    EXPECT_EQ(fs::read_symlink(save()), c.link);
+    EXPECT_EQ(read_file(c.target), "[s]\nk=2\n");
+    if (c.exists) EXPECT_EQ(permissions(c.target), 0600u);
+    EXPECT_FALSE(fs::exists(dir() / "Save.sav.tmp"));
+    EXPECT_FALSE(fs::exists(c.target.string() + ".tmp"));
+  }
+  EXPECT_TRUE(log_.lines.empty());
+}
+
+TEST_F(IniFileStoreTest, ALinkLoopIsReportedAndNothingIsReplaced) {
+  fs::create_symlink("Save.sav", save());
+  IniFileStore store(dir(), &log_);
+  store.open("Save.sav");
+  store.write_real("s", "k", 2);
+  store.close();
+  EXPECT_TRUE(fs::is_symlink(save()));
+  EXPECT_EQ(log_.lines.size(), 2u);
+}
+
+TEST_F(IniFileStoreTest, APlainSaveKeepsItsPermissionBits) {
+  write_file(save(), "[s]\nk=1\n");
+  fs::permissions(save(), fs::perms(0640));
+  IniFileStore store(dir(), &log_);
+  store.open("Save.sav");
+  store.write_real("s", "k", 2);
+  store.close();
+  EXPECT_EQ(read_file(save()), "[s]\nk=2\n");
+  EXPECT_EQ(permissions(save()), 0640u);
+}
+
 // The lock is taken in fresh directories of their own.
 class DataDirLockTest : public ::testing::Test {
  protected:
@@ -485,6 +692,212 @@ TEST_F(DataDirLockTest, AChildThatDiesHoldingTheLockLeavesTheDirectoryFree) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
   EXPECT_TRUE(DataDirLock::acquire(dir).has_value());
+}
+
+// Root passes every permission bit, so what a read-only directory does to a player is tried as
+// an ordinary user (nobody) when the tests run as root. Only ever called in a child process.
+bool become_player() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// A directory a player may enter but not write in, inside the test's own one.
+fs::path read_only_dir(const fs::path& tmp, const std::string& name, bool with_lock_file) {
+  fs::permissions(tmp, fs::perms(0755));
+  fs::path dir = tmp / name;
+  fs::create_directories(dir);
+  if (with_lock_file) {
+    // Left by an earlier run, before the directory became read-only.
+    write_file(dir / ".lock", "");
+    fs::permissions(dir / ".lock", fs::perms(0666));
+  }
+  fs::permissions(dir, fs::perms(0555));
+  return dir;
+}
+
+TEST_F(DataDirLockTest, AHeldDirectoryAndAnUnusableOneFailForTheirOwnReasons) {
+  const fs::path held_dir = tmp_.path() / "held";
+  std::optional<DataDirLock> first = DataDirLock::acquire(held_dir);
+  ASSERT_TRUE(first.has_value());
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(held_dir)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{".lock"}) << "the write test leaves nothing behind";
+  DataDirLock::Failure failure;
+  EXPECT_FALSE(DataDirLock::acquire(held_dir, &failure).has_value());
+  EXPECT_TRUE(failure.held);
+  EXPECT_EQ(failure.reason, "");
+
+  for (bool with_lock_file : {false, true}) {
+    SCOPED_TRACE(with_lock_file ? "lock file left writable" : "no lock file");
+    const fs::path dir =
+        read_only_dir(tmp_.path(), with_lock_file ? "ro-with-lock" : "ro", with_lock_file);
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string report = "could not become a player";
+      if (become_player()) {
+        DataDirLock::Failure f;
+        std::optional<DataDirLock> lock = DataDirLock::acquire(dir, &f);
+        report = lock ? "acquired" : (f.held ? "held: " : "unusable: ") + f.reason;
+      }
+      (void)!::write(result[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(result[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(report, "unusable: Permission denied");
+  }
+}
+
+// One run of the game binary: its exit code (or -1 when killed for hanging) and its stderr.
+struct GameRun {
+  int code = -1;
+  std::string err;
+};
+
+// Runs the headless game; as a player when asked (see become_player). A run that has not ended
+// after a minute is killed, so a hang fails the test instead of stalling it.
+GameRun run_game(const fs::path& tmp, std::vector<std::string> args, bool as_player = false) {
+  const fs::path err = tmp / "stderr.txt";
+  args.insert(args.begin(), {PEBBLERAGE_BINARY, "--headless"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null_fd < 0 || err_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0 ||
+        ::dup2(err_fd, 2) < 0 || (as_player && !become_player())) {
+      ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  GameRun run;
+  if (pid < 0) return run;
+  int status = 0;
+  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    if (waited >= 60000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      run.err = "killed after a minute";
+      return run;
+    }
+    ::usleep(10000);
+  }
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = read_file(err);
+  return run;
+}
+
+TEST(HostileDataDir, APipeOrADirectoryNamedSaveSavStartsTheGameAndStaysUntouched) {
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "directory");
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    const fs::path save = data / "Save.sav";
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(save.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(save);
+    }
+    const fs::path dump = tmp.path() / "d.json";
+    write_file(tmp.path() / "s.script", "tap-on ore\nframes 100\ndump " + dump.string() + "\n");
+    GameRun run = run_game(tmp.path(), {"--script", (tmp.path() / "s.script").string(),
+                                        "--data-dir", data.string(), "--seed", "3"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    nlohmann::json d = nlohmann::json::parse(read_file(dump));
+    EXPECT_GE(d["frame"].get<int>(), 100);
+    EXPECT_EQ(d["entities"][0]["ore_count_clicks"], 1) << "the game plays";
+    EXPECT_EQ(d["log"], nlohmann::json::array(
+                            {"Save.sav is not a regular file; the game starts without it and "
+                             "leaves it untouched",
+                             "Could not write Save.sav: it could not be read, so it is left "
+                             "untouched"}));
+    EXPECT_EQ(pipe ? fs::is_fifo(save) : fs::is_directory(save), true);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<fs::path>{".lock", "Save.sav"}));
+  }
+}
+
+TEST(HostileDataDir, AReadOnlyDataDirectoryIsNamedAsSuchAndExitsTwo) {
+  for (bool with_lock_file : {false, true}) {
+    SCOPED_TRACE(with_lock_file ? "lock file left writable" : "no lock file");
+    TempDir tmp;
+    const fs::path data = read_only_dir(tmp.path(), "data", with_lock_file);
+    write_file(tmp.path() / "s.script", "frames 100\n");
+    GameRun run = run_game(tmp.path(), {"--script", (tmp.path() / "s.script").string(),
+                                        "--data-dir", data.string()},
+                           true);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "pebblerage: cannot use the data directory " + data.string() +
+                           ": Permission denied\n");
+    EXPECT_FALSE(fs::exists(data / "Save.sav"));
+  }
+}
+
+// Hostile but readable saves, through the whole game: each starts, keeps what is valid, and is
+// written back where it belongs.
+TEST(HostileDataDir, DamagedOrUnusualSavesKeepEveryValidValue) {
+  struct Case {
+    const char* name;
+    std::string save;
+    double shop_cost_1;  // as loaded: 77 from the file, 10 from the defaults
+    bool damaged;        // whether Save.sav.bad must hold the original
+    bool linked;         // Save.sav is a link to the file in another folder
+  };
+  const Case cases[] = {
+      {"CR line ends", "[obj_controller]\rore_count_clicks=5\r[obj_shop_cost]\rshop_cost[1]=77\r",
+       77, false, false},
+      {"damaged header",
+       "[obj_controller]\nore_count_clicks=5\n[obj_shop_cost\xFF]\nshop_cost[1]=77\n"
+       "ore_count_clicks=999\n",
+       10, true, false},
+      {"linked save", "[obj_controller]\nore_count_clicks=5\n[obj_shop_cost]\nshop_cost[1]=77\n",
+       77, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    fs::path file = data / "Save.sav";
+    if (c.linked) {
+      fs::create_directories(tmp.path() / "synced");
+      file = tmp.path() / "synced" / "Save.sav";
+      fs::create_symlink(file, data / "Save.sav");
+    }
+    write_file(file, c.save);
+    fs::permissions(file, fs::perms(0600));
+    const fs::path dump = tmp.path() / "d.json";
+    write_file(tmp.path() / "s.script", "frames 100\ndump " + dump.string() + "\n");
+    GameRun run = run_game(tmp.path(), {"--script", (tmp.path() / "s.script").string(),
+                                        "--data-dir", data.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    nlohmann::json d = nlohmann::json::parse(read_file(dump));
+    EXPECT_EQ(d["entities"][0]["ore_count_clicks"], 5);
+    EXPECT_EQ(d["entities"][1]["shop_cost"][1], c.shop_cost_1);
+    const std::string written = read_file(file);
+    EXPECT_NE(written.find("ore_count_clicks=5\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[obj_shop]\n"), std::string::npos) << "the game's saves went here";
+    EXPECT_EQ(permissions(file), 0600u);
+    if (c.damaged) {
+      EXPECT_EQ(read_file(data / "Save.sav.bad"), c.save);
+    } else {
+      EXPECT_FALSE(fs::exists(data / "Save.sav.bad"));
+    }
+    EXPECT_EQ(fs::is_symlink(data / "Save.sav"), c.linked);
+  }
 }
 
 }  // namespace

@@ -26,12 +26,14 @@
 // A file written by the game is therefore always plain UTF-8 text, one entry per line.
 //
 // The reader also takes what a person typing the file would write: unquoted values (taken
-// verbatim, no escapes), spaces around the line and around '=', CRLF line ends, a UTF-8 BOM,
-// blank lines and comment lines starting with ';' or '#'. In a quoted value a backslash before any
-// other character is kept as it is. Sections that appear twice are merged and the last value of a
-// key wins. Keys before the first section header belong to the section with the empty name.
+// verbatim, no escapes), spaces around the line and around '=', LF, CRLF or CR line ends, a UTF-8
+// BOM, blank lines and comment lines starting with ';' or '#'. In a quoted value a backslash before
+// any other character is kept as it is. Sections that appear twice are merged and the last value
+// of a key wins. Keys before the first section header belong to the section with the empty name.
 // Any other line, a line with a byte that is not valid UTF-8 or a control byte other than tab, and
 // whatever lies beyond the size cap count as damage: those lines are dropped, the valid ones kept.
+// A header that is damaged (or lacks a bracket) makes the keys up to the next readable header
+// damage too: they belong to no section we can name, and must not land in the one before.
 
 namespace pr {
 namespace {
@@ -278,25 +280,36 @@ bool unquote_text(std::string_view v, std::string& out) {
   return false;  // no closing quote
 }
 
+// Whether a line that is not a readable section header was still meant as one: it opens with a
+// bracket (no key may), or it closes with one and holds no '=' (every key line has one).
+bool meant_as_header(std::string_view line) {
+  line = trim(line);
+  return !line.empty() &&
+         (line.front() == '[' || (line.back() == ']' && line.find('=') == std::string_view::npos));
+}
+
 // Parses a file's bytes; returns the number of damaged lines dropped.
 int parse_document(std::string_view bytes, bool truncated, Document& doc) {
   doc = Document{};
   int damaged = 0;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  std::string current;  // the section of the lines that follow
+  std::string current;    // the section of the lines that follow
+  bool orphaned = false;  // after an unreadable header: the keys that follow belong to no section
   std::string text;
   while (!bytes.empty()) {
-    std::size_t nl = bytes.find('\n');
-    bool last = nl == std::string_view::npos;
-    std::string_view line = bytes.substr(0, last ? bytes.size() : nl);
-    bytes.remove_prefix(last ? bytes.size() : nl + 1);
+    // A line ends at LF, CRLF or a lone CR, whichever the editor that last saved it wrote.
+    std::size_t end = bytes.find_first_of("\r\n");
+    bool last = end == std::string_view::npos;
+    std::string_view line = bytes.substr(0, last ? bytes.size() : end);
+    bytes.remove_prefix(last ? bytes.size() : bytes.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
     if (last && truncated) {
       ++damaged;  // cut off at the size cap
       break;
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!is_clean_text(line)) {
       ++damaged;
+      // Keys after a damaged header must not fall into the section before it.
+      if (meant_as_header(line)) orphaned = true;
       continue;
     }
     line = trim(line);
@@ -304,11 +317,17 @@ int parse_document(std::string_view bytes, bool truncated, Document& doc) {
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       current = trim(line.substr(1, line.size() - 2));
       doc.section(current);
+      orphaned = false;
+      continue;
+    }
+    if (meant_as_header(line)) {
+      ++damaged;
+      orphaned = true;
       continue;
     }
     std::size_t eq = line.find('=');
     std::string_view key = eq == std::string_view::npos ? "" : trim(line.substr(0, eq));
-    if (key.empty()) {
+    if (key.empty() || orphaned) {
       ++damaged;
       continue;
     }
@@ -367,15 +386,21 @@ bool storable_key(std::string_view key) {
 struct FileBytes {
   bool present = false;
   bool readable = true;
+  bool regular = true;  // false: a directory, a pipe, a device... never opened, never replaced
   bool truncated = false;
   std::string bytes;
   bool operator==(const FileBytes&) const = default;
 };
 
+std::string errno_text(int error) { return std::generic_category().message(error); }
+
 FileBytes read_capped(const std::filesystem::path& path) {
   FileBytes f;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Only a regular file is opened: opening a pipe would wait for a writer forever, and opening a
+  // device may do anything. The open cannot block either, and the descriptor is checked again in
+  // case the name was replaced in between.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) {
       f.present = true;
       f.readable = false;
@@ -383,6 +408,14 @@ FileBytes read_capped(const std::filesystem::path& path) {
     return f;
   }
   f.present = true;
+  f.regular = S_ISREG(st.st_mode);
+  int fd = f.regular ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) f.regular = S_ISREG(st.st_mode);
+  if (fd < 0 || !f.regular) {
+    if (fd >= 0) ::close(fd);
+    f.readable = false;
+    return f;
+  }
   char buffer[65536];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -417,36 +450,79 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Replaces the file by a new one holding text: written beside it, synced, then renamed over it,
-// so that a crash at any moment leaves either the old file or the new one, whole. On failure the
-// old file is untouched and the error is returned.
-std::error_code replace_file(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::path tmp = path;
+// The file a write of path replaces: path itself, or the end of its chain of symbolic links (a
+// player may link the save into a synced folder, and the link must stay a link).
+struct WriteTarget {
+  std::filesystem::path path;
+  int mode = -1;  // the permission bits to keep, or -1 for a new file
+};
+
+// Finds where a write of path goes; returns why it cannot go anywhere, or an empty text.
+std::string resolve_target(const std::filesystem::path& path, WriteTarget& target) {
+  target = WriteTarget{path};
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(target.path.c_str(), &st) != 0) {
+      return errno == ENOENT ? std::string() : errno_text(errno);  // absent: a new file
+    }
+    if (S_ISREG(st.st_mode)) {
+      target.mode = static_cast<int>(st.st_mode & 07777);
+      return {};
+    }
+    if (!S_ISLNK(st.st_mode)) return "not a regular file, so it is left untouched";
+    std::error_code ec;
+    std::filesystem::path link = std::filesystem::read_symlink(target.path, ec);
+    if (ec) return ec.message();
+    target.path = link.is_absolute() ? link : target.path.parent_path() / link;
+  }
+  return errno_text(ELOOP);
+}
+
+// Replaces the target by a new file holding text: written beside it, synced, then renamed over
+// it, so that a crash at any moment leaves either the old file or the new one, whole. On failure
+// the old file is untouched and the reason is returned; on success an empty text.
+std::string replace_file(const WriteTarget& target, std::string_view text) {
+  std::filesystem::path tmp = target.path;
   tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return {errno, std::generic_category()};
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  // A leftover of a crash is removed; whatever cannot be removed makes the exclusive create
+  // fail, so nothing already standing there (a pipe, a link) is ever opened.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_text(errno);
+  bool ok = (target.mode < 0 || ::fchmod(fd, static_cast<mode_t>(target.mode)) == 0) &&
+            write_all(fd, text) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(tmp.c_str(), target.path.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    return {error, std::generic_category()};
+    return errno_text(error);
   }
   // Make the rename itself durable; a failure here no longer endangers either file.
-  std::filesystem::path dir = path.parent_path();
+  std::filesystem::path dir = target.path.parent_path();
   int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
     ::close(dir_fd);
   }
   return {};
+}
+
+// Copies the damaged file aside before a rewrite drops its damaged lines; returns why it could
+// not, or an empty text. Only a regular file (or none) is overwritten: opening a pipe there to
+// write would wait for a reader forever.
+std::string keep_bad_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "not a regular file";
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return ec ? ec.message() : std::string();
 }
 
 // A file as last seen on disk (or last written), with its parsed content and pending edits.
@@ -492,7 +568,11 @@ void IniFileStore::open(std::string_view file) {
       cached.damaged_lines = parse_document(disk.bytes, disk.truncated, cached.doc);
       if (!disk.readable) {
         cached.damaged_lines = 1;
-        if (fresh_unreadable && log_) log_->line(std::string(file) + " could not be read");
+        if (fresh_unreadable && log_) {
+          log_->line(std::string(file) + (disk.regular ? " could not be read"
+                                                       : " is not a regular file; the game starts "
+                                                         "without it and leaves it untouched"));
+        }
       }
       cached.disk = std::move(disk);
     }
@@ -565,17 +645,20 @@ void IniFileStore::close() {
   const std::string& name = state_->current_name;
   try {
     std::filesystem::path path = dir_ / name;
-    if (f->damaged_lines > 0 && f->disk.present && !f->bad_kept) {
+    // A file that could not be read is never written over: its content would be lost unseen.
+    WriteTarget target;
+    std::string error = f->disk.readable ? resolve_target(path, target)
+                                         : "it could not be read, so it is left untouched";
+    if (error.empty() && f->damaged_lines > 0 && f->disk.present && !f->bad_kept) {
       // Keep the evidence before the rewrite drops the damaged lines for good.
       f->bad_kept = true;
       std::filesystem::path bad = path;
       bad += ".bad";
-      std::error_code ec;
-      std::filesystem::copy_file(path, bad, std::filesystem::copy_options::overwrite_existing, ec);
+      std::string copy_error = keep_bad_copy(path, bad);
       if (log_) {
-        if (ec) {
+        if (!copy_error.empty()) {
           log_->line(name + " is damaged and could not be copied to " + bad.filename().string() +
-                     ": " + ec.message());
+                     ": " + copy_error);
         } else {
           log_->line(name + " is damaged (" + std::to_string(f->damaged_lines) +
                      " bad lines dropped); the damaged file is kept as " +
@@ -584,17 +667,15 @@ void IniFileStore::close() {
       }
     }
     std::string text = serialize(f->doc);
-    std::error_code ec = replace_file(path, text);
-    if (ec) {
+    if (error.empty()) error = replace_file(target, text);
+    if (!error.empty()) {
       // Keep the edits in memory; the next close tries again.
       f->unsaved = true;
-      if (!state_->write_failing && log_) {
-        log_->line("Could not write " + name + ": " + ec.message());
-      }
+      if (!state_->write_failing && log_) log_->line("Could not write " + name + ": " + error);
       state_->write_failing = true;
       return;
     }
-    f->disk = FileBytes{true, true, false, std::move(text)};
+    f->disk = FileBytes{true, true, true, false, std::move(text)};
     f->damaged_lines = 0;
     f->bad_kept = false;
     f->unsaved = false;
@@ -609,19 +690,41 @@ bool IniFileStore::file_exists(std::string_view file) const {
   return std::filesystem::exists(dir_ / file, ec);
 }
 
-std::optional<DataDirLock> DataDirLock::acquire(const std::filesystem::path& dir) {
+std::optional<DataDirLock> DataDirLock::acquire(const std::filesystem::path& dir,
+                                                Failure* failure) {
+  auto fail = [&](bool held, std::string reason) -> std::optional<DataDirLock> {
+    if (failure) *failure = Failure{held, std::move(reason)};
+    return std::nullopt;
+  };
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::filesystem::path lock_path = dir / ".lock";
-  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+  if (fd < 0) return fail(false, errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(false, ".lock is not a regular file");
+  }
   // flock locks belong to the open file description, so a second open in this same process
   // conflicts too, and the kernel drops the lock with the last descriptor when the process ends.
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    int error = errno;
     ::close(fd);
-    return std::nullopt;
+    return error == EWOULDBLOCK ? fail(true, {}) : fail(false, errno_text(error));
   }
+  // The lock file may stand from an earlier run in a directory that has since become read-only:
+  // make sure a save could be created here before the game starts playing.
+  std::string probe = (dir / ".write-test-XXXXXX").string();
+  int probe_fd = ::mkstemp(probe.data());
+  if (probe_fd < 0) {
+    std::string reason = errno_text(errno);
+    ::close(fd);
+    return fail(false, reason);
+  }
+  ::close(probe_fd);
+  ::unlink(probe.c_str());
   return DataDirLock(fd);
 }
 

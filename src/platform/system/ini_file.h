@@ -45,9 +45,16 @@ class IniFileStore : public IniStore {
 // releases it when the process ends, so a crash never locks the player out.
 class DataDirLock {
  public:
-  // Empty when another process (or another open of the lock file) holds the directory, or
-  // when the lock file cannot be created at all.
-  static std::optional<DataDirLock> acquire(const std::filesystem::path& dir);
+  // Why the directory could not be taken.
+  struct Failure {
+    bool held = false;   // another process (or another open of the lock file) holds it
+    std::string reason;  // otherwise: why the directory cannot be used (read-only, ...)
+  };
+
+  // Empty when the directory is held, or cannot be used to lock or to save in; failure, when
+  // given, then says which.
+  static std::optional<DataDirLock> acquire(const std::filesystem::path& dir,
+                                            Failure* failure = nullptr);
   DataDirLock(DataDirLock&& other) noexcept;
   DataDirLock& operator=(DataDirLock&& other) noexcept;
   ~DataDirLock();
