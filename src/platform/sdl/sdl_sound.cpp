@@ -32,7 +32,11 @@ Mixer::Mixer() : Mixer(synthesize) {}
 
 void Mixer::load(SoundId sound) {
   if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
-  std::vector<float> samples = source_(sound);
+  store(sound, source_(sound));
+}
+
+void Mixer::store(SoundId sound, const std::vector<float>& samples) {
+  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
   std::vector<int16_t>& cue = cues_[sound];
   cue.resize(samples.size());
   for (size_t i = 0; i < samples.size(); ++i)
@@ -162,12 +166,36 @@ SdlSound::SdlSound() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) return;
   channels_ = have.channels;
-  // Everything is synthesized now, while the game starts, not on the frame that first needs it.
-  for (SoundId id = 0; id < kSoundCount; ++id) mixer_.load(id);
   SDL_PauseAudioDevice(device_, 0);
+  synthesis_ = std::thread(&SdlSound::synthesize_all, this);
+}
+
+void SdlSound::synthesize_all() {
+  // Short cues first: a start-up tap waits some milliseconds, the music a few tenths of a
+  // second, and a boost cannot begin that soon.
+  std::array<SoundId, kSoundCount> order;
+  for (SoundId id = 0; id < kSoundCount; ++id) order[id] = id;
+  std::stable_sort(order.begin(), order.end(), [](SoundId a, SoundId b) {
+    return sound_duration(a) < sound_duration(b);
+  });
+  for (SoundId id : order) {
+    if (stopping_) return;
+    std::vector<float> samples = synthesize(id);  // outside the lock: this takes a while
+    {
+      DeviceLock lock(device_);
+      mixer_.store(id, samples);
+    }
+    ready_[id].store(true, std::memory_order_release);
+  }
+}
+
+void SdlSound::wait_until_synthesized() {
+  if (synthesis_.joinable()) synthesis_.join();
 }
 
 SdlSound::~SdlSound() {
+  stopping_ = true;
+  wait_until_synthesized();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -179,8 +207,8 @@ void SdlSound::callback(void* self, uint8_t* stream, int bytes) {
 }
 
 int SdlSound::play(SoundId sound, int priority, bool loop) {
-  if (device_ == 0) return -1;
-  mixer_.load(sound);  // outside the lock: synthesis may take a while
+  if (device_ == 0 || sound < 0 || sound >= kSoundCount) return -1;
+  if (!ready_[sound].load(std::memory_order_acquire)) return -1;  // still being synthesized
   DeviceLock lock(device_);
   return mixer_.play(sound, priority, loop);
 }
