@@ -66,7 +66,7 @@ void BM_HeadlessScreenshotDrawOnly1080x1920(benchmark::State& state) {
   auto dir = temp_dir();
   {
     auto host = busy_host(dir);
-    pr::TextMetrics text;
+    pr::TtfTextMetrics text;
     pr::SpriteRasters rasters(pr::default_asset_dir(), "");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32,
                                                           SDL_PIXELFORMAT_ARGB8888);

@@ -1,20 +1,21 @@
 // pebblerage: the windowed game, or a headless run of a scenario script.
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/sdl/desktop.h"
+#include "platform/sdl/window.h"
 #include "platform/system/ini_file.h"
+#include "platform/system/stop_signal.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"
 #include "runner/script.h"
+#include "runner/window_host.h"
 
 namespace {
 
@@ -26,7 +27,22 @@ constexpr const char* kDemo =
     "tap-on ore\ntap-on ore\ntap-on ore\ntap-on ore\ntap-on ore\n"
     "frames 90\n";
 
-int run_headless(const pr::RunOptions& run) {
+// The script a run plays: the file of --script, or the demo for --headless without one;
+// none for a window without a script. False, with its one line on stderr, when the file
+// cannot be read.
+bool read_script(const pr::RunOptions& run, bool headless, std::string& text, std::string& name) {
+  name = run.script ? run.script->string() : "demo";
+  if (!run.script) {
+    if (headless) text = kDemo;
+    return true;
+  }
+  std::string error;
+  if (pr::read_script_file(*run.script, text, error)) return true;
+  std::cerr << "pebblerage: " << error << "\n";
+  return false;
+}
+
+int run_headless(const pr::RunOptions& run, const std::string& text, const std::string& name) {
   pr::HeadlessSettings s;
   s.data_dir = run.data_dir;
   s.lang = run.lang;
@@ -35,21 +51,6 @@ int run_headless(const pr::RunOptions& run) {
     s.display_height = run.display_height;
   }
   s.seed = run.seed;
-
-  std::string text, name = "demo";
-  if (run.script) {
-    name = run.script->string();
-    std::ifstream in(*run.script, std::ios::binary);
-    if (!in) {
-      std::cerr << "pebblerage: cannot read the script " << name << "\n";
-      return 2;
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-  } else {
-    text = kDemo;
-  }
 
   pr::HeadlessHost host(s);
   int code = pr::run_script(host, text, name, std::cerr);
@@ -60,6 +61,19 @@ int run_headless(const pr::RunOptions& run) {
                  "(see docs/runner.md).\n";
   }
   return code;
+}
+
+int run_window(const pr::RunOptions& run, const std::string& text, const std::string& name) {
+  std::string error;
+  int code = 0;
+  std::unique_ptr<pr::Window> window = pr::Window::open(
+      {run.display_width, run.display_height, run.data_dir.string()}, error, code);
+  if (!window) {
+    std::cerr << error << "\n";
+    return code;
+  }
+  pr::WindowHost host(run, *window, run.script.has_value());
+  return run.script ? pr::run_script(host, text, name, std::cerr) : host.play();
 }
 
 }  // namespace
@@ -95,9 +109,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::string text, name;
+  if (!read_script(o.run, o.headless, text, name)) return 2;
+  // From here on SIGTERM and SIGINT close the game as quit does, saves included.
+  pr::install_stop_handlers();
   try {
-    if (!o.headless) return pr::run_desktop(o.run);
-    return run_headless(o.run);
+    // The host: the game without a window, or in one beside the player.
+    if (o.headless) return run_headless(o.run, text, name);
+    return run_window(o.run, text, name);
   } catch (const std::exception& e) {
     std::cerr << "pebblerage: " << e.what() << "\n";
     return 1;

@@ -137,6 +137,31 @@ TEST(FramePacer, SleepsWholeMillisecondsAndNeverWakesEarly) {
   for (const auto& c : cases) EXPECT_EQ(pacer.sleep_ms(c.now), c.ms) << "now " << c.now;
 }
 
+// ---- the display size of a window ----
+
+TEST(WindowDisplaySize, TheLargestRectangleOfASupportedAspectInsideTheWindow) {
+  struct {
+    int ww, wh, w, h;
+  } cases[] = {
+      {1080, 1920, 1080, 1920},  // 9:16, the tallest layout: the whole window
+      {600, 800, 600, 800},      // 3:4, the widest
+      {700, 1000, 700, 1000},    // in between
+      {360, 1000, 360, 640},     // too tall: 9:16 across the full width
+      {361, 1000, 361, 642},     // rounded, still inside the window
+      {1200, 700, 525, 700},     // landscape: 3:4 over the full height
+      {1000, 1000, 750, 1000},
+      {1, 1, 1, 1},
+      {1, 5000, 1, 2},
+      {5000, 1, 1, 1},
+      {0, 0, 1, 1},  // no output yet: never an empty display
+  };
+  for (const auto& c : cases) {
+    DisplaySize d = window_display_size(c.ww, c.wh);
+    EXPECT_EQ(d.width, c.w) << c.ww << "x" << c.wh;
+    EXPECT_EQ(d.height, c.h) << c.ww << "x" << c.wh;
+  }
+}
+
 // ---- pointers ----
 
 // A 1152x2048 view left at 448, shown at half size with a 20-pixel bar on the left, started on
@@ -311,9 +336,10 @@ using test::write_file;
 
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-// The command that runs the game in a window on a fresh virtual screen of a phone's size.
-std::string in_xvfb(const std::string& command) {
-  return "xvfb-run -a -s '-screen 0 1080x1920x24' env SDL_AUDIODRIVER=dummy " + command;
+// The command that runs the game in a window on a fresh virtual screen (of a phone's size
+// unless another is asked for).
+std::string in_xvfb(const std::string& command, const std::string& screen = "1080x1920") {
+  return "xvfb-run -a -s '-screen 0 " + screen + "x24' env SDL_AUDIODRIVER=dummy " + command;
 }
 
 std::string game_command(const TempDir& dir, const std::string& script, const std::string& args) {
@@ -366,8 +392,8 @@ TEST(DesktopBinary, WithoutADisplaySaysHowToRunHeadlessInOneLine) {
     TempDir dir;
     EXPECT_EQ(run_shell(env + game_command(dir, "frames 1\n", ""), dir), 2);
     EXPECT_EQ(read_file(dir.path() / "err.txt"),
-              "No display found: run the game headless with `pebblerage --headless --script "
-              "FILE` (see docs/runner.md)\n");
+              "No display found: run the game headless with `build/pebblerage --headless "
+              "--script FILE` (see docs/runner.md)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "Save.sav"));
   }
 }
@@ -418,6 +444,72 @@ TEST(DesktopBinary, ScriptedSessionInAWindowUnderXvfb) {
   EXPECT_EQ(img.width, 540);
   EXPECT_EQ(img.height, 960);
   EXPECT_GT(content(img).colours, 1000u);
+}
+
+TEST(DesktopBinary, AWindowOfAnotherShapeShowsTheNearestSupportedLayoutWhole) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
+  struct {
+    const char* window;
+    int width, height;   // the game's display size: the screenshot's
+    double view_width;   // 2048 × width / height, rounded
+  } cases[] = {
+      {"1200x700", 525, 700, 1536},  // landscape: the widest layout, 3:4
+      {"360x1000", 360, 640, 1152},  // taller than a phone: the tallest, 9:16
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    TempDir dir;
+    std::string shot = dir / "shop.png", dump = dir / "dump.json", draws = dir / "draws.json";
+    std::string script = "frames 5\ntap-on button_shop\nframes 30\nscreenshot " + shot +
+                         "\ndump " + dump + "\ndraws " + draws + "\n";
+    std::string cmd = in_xvfb(game_command(dir, script, std::string("--display ") + c.window),
+                              "1920x1920");
+    ASSERT_EQ(run_shell(cmd, dir), 0) << read_file(dir.path() / "err.txt");
+
+    Image img;
+    std::string error;
+    ASSERT_TRUE(read_png(shot, img, error)) << error;
+    EXPECT_EQ(img.width, c.width);
+    EXPECT_EQ(img.height, c.height);
+
+    nlohmann::json d = test::read_json(dump);
+    const nlohmann::json& v = d["view"];
+    EXPECT_EQ(v["width"].get<double>(), c.view_width);
+    EXPECT_EQ(v["height"].get<double>(), 2048);
+    const double left = v["left"].get<double>(), right = left + v["width"].get<double>();
+    // The bar's three buttons, from the left cap to the right cap's far edge (their area).
+    for (const char* kind : {"button_shop", "button_upgrades", "button_stats"}) {
+      nlohmann::json b = test::entity(d, kind);
+      double x = b["x"].get<double>(), w = 64 * b["xscale"].get<double>();
+      EXPECT_GE(x, left) << kind;
+      EXPECT_LE(x + w, right) << kind;
+    }
+    // The rows' pictures and texts (names, counts, prices) stand inside the view.
+    int row_draws = 0;
+    for (const nlohmann::json& op : test::read_json(draws)) {
+      if (op.contains("target")) continue;
+      bool item = op["op"] == "sprite" && op["sprite"].get<std::string>().rfind("sp_item_", 0) == 0;
+      bool text = op["op"] == "text" && op["y"].get<double>() > 1100;
+      if (!item && !text) continue;
+      ++row_draws;
+      EXPECT_GE(op["x"].get<double>(), left) << op.dump();
+      EXPECT_LE(op["x"].get<double>(), right) << op.dump();
+    }
+    EXPECT_GT(row_draws, 10);
+  }
+}
+
+TEST(DesktopBinary, WithoutASoundCardOnlyTheGamesOwnLineIsPrinted) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
+  TempDir dir;
+  // ALSA asked for a card no machine has: libasound fails its device lookup (unless ALSA's
+  // default is a sound server, which then plays).
+  std::string cmd =
+      in_xvfb("env SDL_AUDIODRIVER=alsa ALSA_CARD=pebblerage-no-such-card " +
+              game_command(dir, "frames 2\n", ""));
+  ASSERT_EQ(run_shell(cmd, dir), 0) << read_file(dir.path() / "err.txt");
+  std::string err = read_file(dir.path() / "err.txt");
+  EXPECT_TRUE(err.empty() || err == "no audio device: playing silent\n") << err;
 }
 
 TEST(DesktopBinary, SigtermClosesTheGameWithItsSavesAndExitZero) {

@@ -127,7 +127,7 @@ class RendererTest : public ::testing::TestWithParam<Backend> {
       GTEST_SKIP() << "no window renderer here: " << error;
   }
 
-  TextMetrics text_;
+  TtfTextMetrics text_;
   TempDir out_, assets_;
 };
 
@@ -169,7 +169,7 @@ TEST(Screenshot, WorksWithoutADisplay) {
   unsetenv("DISPLAY");
   Canvas canvas;
   canvas.rect(0, 0, 200, 200, make_color(1, 2, 3));
-  TextMetrics text;
+  TtfTextMetrics text;
   TempDir out;
   std::string png = out.file("shot.png"), error;
   bool made = render_screenshot(canvas, View{0, 0, 200, 200}, 20, 20, text, png, error);
@@ -502,7 +502,7 @@ TEST(SpriteArt, MissingArtGivesAVisiblePlaceholderReportedOnce) {
 // blocks of 32 x 32 pixels: a lost part of a picture changes a block's average a lot, while
 // the renderers' own ways of placing, filtering and turning pictures change it a little.
 TEST(WindowRenderer, DrawsTheMainScreenAsTheSoftwareRendererDoes) {
-  TextMetrics text;
+  TtfTextMetrics text;
   Image window;
   std::string error;
   if (!render_in_hidden_window(Canvas{}, View{0, 0, 8, 8}, 8, 8, text, window, error))

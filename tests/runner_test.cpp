@@ -2,6 +2,11 @@
 // script semantics and the binary's exit codes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +210,35 @@ TEST(Options, BadCommandLinesExitTwoWithUsage) {
   ParseResult r = parse({}, {});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("--data-dir"), std::string::npos);
+}
+
+TEST(Options, AnOptionWithoutItsValueIsNamed) {
+  // The option is last, followed by another option, or given with an empty value.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--seed", "--data-dir", "/d"}, "--seed needs a value: --seed N"},
+      {{"--headless", "--seed"}, "--seed needs a value: --seed N"},
+      {{"--seed="}, "--seed needs a value: --seed N"},
+      {{"--script", "--headless"}, "--script needs a value: --script FILE"},
+      {{"--script", ""}, "--script needs a value: --script FILE"},
+      {{"--data-dir", "--lang", "ru"}, "--data-dir needs a value: --data-dir DIR"},
+      {{"--data-dir="}, "--data-dir needs a value: --data-dir DIR"},
+      {{"--lang", "--display", "10x10"}, "--lang needs a value: --lang CODE"},
+      {{"--lang", ""}, "--lang needs a value: --lang CODE"},
+      {{"--display", "--seed", "3"}, "--display needs a value: --display WxH"},
+      {{"--data-dir", "/d", "--display"}, "--display needs a value: --display WxH"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    ParseResult r = parse(args, {{"HOME", "/h"}});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "pebblerage: " + message);
+    EXPECT_NE(r.err.find("Usage: pebblerage"), std::string::npos);
+  }
+  // A value that merely starts with one dash is a value.
+  ParseResult r = parse({"--lang", "-x", "--data-dir", "-d"}, {{"HOME", "/h"}});
+  ASSERT_FALSE(r.exit) << r.err;
+  EXPECT_EQ(r.options.run.lang, "-x");
+  EXPECT_EQ(r.options.run.data_dir, "-d");
 }
 
 TEST(Options, HelpAndVersionGoToStdoutWithExitZero) {
@@ -761,6 +795,27 @@ TEST(Script, AdsAndFpsSettingsSurviveARestartAndRecordsStartEmpty) {
   EXPECT_EQ(host.recorder().ads.front().frame, 0);
 }
 
+TEST(Script, ErrorLinesQuoteAtMost200Characters) {
+  const std::string e = "\xc3\xa9";  // é, two bytes
+  const std::string cont(1000, '\x80');  // stray UTF-8 continuation bytes
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"frames x", "frames x"},
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(200, 'a') + "..."},
+      {std::string(1'000'000, 'a'), std::string(200, 'a') + "..."},
+      // Characters, not bytes, and a character is never cut in two.
+      {std::string(199, 'a') + e + e, std::string(199, 'a') + e + "..."},
+      // A byte with up to three continuation bytes is one character, so a run of them cannot
+      // make the quote any length.
+      {cont, cont.substr(0, 800) + "..."},
+  };
+  for (const auto& [text, quoted] : cases) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(shorten_for_message(text), quoted);
+  }
+}
+
 // ---- the binary
 
 TEST(Binary, MalformedOrImpossibleLinesStopWithExitTwoNamingTheLine) {
@@ -825,6 +880,26 @@ TEST(Binary, ScriptRunsToQuitAndWritesDumps) {
   EXPECT_FALSE(fs::exists(dir / "never.json"));
 }
 
+TEST(Binary, DumpShowsTheViewAHeadlessDisplaySetUpAsOnAPhone) {
+  // Headless, every display keeps the phone's view set-up, even one no window would use.
+  struct {
+    const char* display;
+    double left, width;
+  } cases[] = {
+      {"1080x1920", 432, 1152},
+      {"1200x700", -705, 3511},
+      {"360x1000", 632, 737},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    TempDir dir;
+    RunResult r = run_script_binary("dump d.json\n", dir, {"--display", c.display});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json v = json::parse(read_text(dir / "d.json"))["view"];
+    EXPECT_EQ(v, json({{"left", c.left}, {"top", 0}, {"width", c.width}, {"height", 2048}}));
+  }
+}
+
 TEST(Binary, SameSeedSameRun) {
   const std::string script = "tap-on ore\ntap-on ore\ntap-on ore\nframes 40\ndump d.json\n";
   TempDir a, b;
@@ -879,6 +954,132 @@ TEST(Binary, CommandLineErrorsAndDefaults) {
                     quote((dir / "s.script").string()) + " >/dev/null 2>&1";
   std::system(cmd.c_str());
   EXPECT_TRUE(fs::exists(dir / "xdg" / "pebblerage" / "Save.sav"));
+}
+
+TEST(Binary, ALongBadLineIsQuotedByItsFirst200Characters) {
+  TempDir dir;
+  const std::string word(1'000'000, 'w');
+  RunResult r = run_script_binary("frames 1\nbogus " + word + "\n", dir);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "pebblerage: " + (dir / "test.script").string() + ":2: bogus " +
+                       word.substr(0, 194) + "...: unknown command\n");
+  // A reason that quotes part of the line is cut the same way.
+  r = run_script_binary("tap-on " + word + "\n", dir);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(count_lines(r.err), 1);
+  EXPECT_LT(r.err.size(), 600u);
+  EXPECT_NE(r.err.find(":1: tap-on " + word.substr(0, 193) + "...: no live entity of kind"),
+            std::string::npos)
+      << r.err.substr(0, 600);
+}
+
+TEST(Binary, AScriptThatCannotBeReadExitsTwoWithOneLine) {
+  TempDir dir;
+  fs::create_directories(dir / "folder");
+  write_text(dir / "huge.script", std::string(kMaxScriptBytes + 1, '#'));
+  write_text(dir / "locked.script", "frames 1\n");
+  fs::permissions(dir / "locked.script", fs::perms::none);
+  struct Case {
+    fs::path script;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {dir / "folder", "it is a directory"},
+      {dir / "missing.script", "No such file or directory"},
+      {"/dev/zero", "it is not a regular file or a pipe"},
+      {"/dev/null", "it is not a regular file or a pipe"},
+      {dir / "huge.script", "it is larger than 4 MiB"},
+  };
+  // The super-user reads any file, so only others can see a file they may not read.
+  if (geteuid() != 0) cases.push_back({dir / "locked.script", "Permission denied"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.string());
+    RunResult r = run_binary({"--headless", "--script", c.script.string(), "--data-dir",
+                              (dir / "data").string()},
+                             dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "pebblerage: cannot read the script " + c.script.string() + ": " +
+                         c.reason + "\n");
+    // Nothing was played.
+    EXPECT_FALSE(fs::exists(dir / "data" / "Save.sav"));
+  }
+}
+
+TEST(Binary, AScriptAtTheLimitOrFromAPipeIsPlayed) {
+  TempDir dir;
+  std::string text = "tap-on ore\ndump d.json\n";
+  text += std::string(kMaxScriptBytes - text.size(), '#');
+  ASSERT_EQ(text.size(), kMaxScriptBytes);
+  RunResult r = run_script_binary(text, dir);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(json::parse(read_text(dir / "d.json"))["entities"][0]["ore_count_clicks"], 1);
+
+  std::string cmd = "cd " + quote(dir.path().string()) +
+                    " && printf 'tap-on ore\\ntap-on ore\\ndump p.json\\n' | " +
+                    quote(PEBBLERAGE_BINARY) + " --headless --script /dev/stdin --data-dir " +
+                    quote((dir / "piped").string()) + " 2>piped.err";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << read_text(dir / "piped.err");
+  EXPECT_EQ(json::parse(read_text(dir / "p.json"))["entities"][0]["ore_count_clicks"], 2);
+}
+
+// Starts the binary in dir with stdout and stderr into files there; returns its process id.
+pid_t start_binary(const std::vector<std::string>& args, const TempDir& dir) {
+  std::vector<std::string> all = {PEBBLERAGE_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string where = dir.path().string(), out = (dir / "stdout.txt").string(),
+              err = (dir / "stderr.txt").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || chdir(where.c_str()) != 0) _exit(127);
+    dup2(o, 1);
+    dup2(e, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits at most a minute for the process to end; its exit code, or -1 when it did not exit
+// by itself (it is then killed).
+int wait_for_exit(pid_t pid) {
+  for (int i = 0; i < 6000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(Binary, TermAndIntCloseAHeadlessRunAsQuitDoes) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    // Three taps, a sign that they were made, then frames enough for hours.
+    write_text(dir / "test.script",
+               "tap-on ore\ntap-on ore\ntap-on ore\ndump ready.json\nframes 1000000000\n");
+    pid_t pid = start_binary({"--headless", "--script", (dir / "test.script").string(),
+                              "--data-dir", (dir / "data").string(), "--seed", "5"},
+                             dir);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 6000 && !fs::exists(dir / "ready.json"); ++i) usleep(10'000);
+    ASSERT_TRUE(fs::exists(dir / "ready.json"));
+    kill(pid, sig);
+    EXPECT_EQ(wait_for_exit(pid), 0) << read_text(dir / "stderr.txt");
+    EXPECT_EQ(read_text(dir / "stderr.txt"), "");
+    // The closing saves ran: the taps are on disk, and so is a key only the full save
+    // writes while nothing has been bought.
+    std::string save = read_text(dir / "data" / "Save.sav");
+    EXPECT_NE(save.find("ore_count_clicks=3\n"), std::string::npos) << save;
+    EXPECT_NE(save.find("language="), std::string::npos) << save;
+  }
 }
 
 TEST(Binary, ExampleScenarioRuns) {

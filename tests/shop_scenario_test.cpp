@@ -52,6 +52,8 @@ class Scenario {
 
 // Script pieces.
 std::string open_shop() { return "tap-on button_shop\nframes 30\n"; }
+// A first visit starts beyond the top bound; its rows buy once the list has eased to rest.
+std::string open_upgrades() { return "tap-on button_upgrades\nframes 30\n"; }
 std::string buy(int n) { return "tap-on shop_tab num=" + std::to_string(n) + "\nframes 2\n"; }
 std::string buy_upgrade(int n, int k) {
   return "tap-on upgrade_tab num=" + std::to_string(n) + " num2=" + std::to_string(k) +
@@ -291,7 +293,7 @@ TEST(ShopScenario, CopperRecoloursTheFirstRowsWithoutChangingTheCurrency) {
 TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) {
   Scenario s("[obj_controller]\nore_count=3000000000\n");
   s.add(open_shop()).add(buy(1)).add(buy(3));
-  s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 1)).dump("upgraded");
+  s.add(open_upgrades()).add(buy_upgrade(1, 1)).dump("upgraded");
   s.add("tap-on button_shop\nframes 10").add(show_row(12)).add(buy(12)).add("frames 10");
   s.dump("topaz").copy_save("topaz.sav");
   s.add("tap-on button_upgrades\nframes 10").add(buy_upgrade(1, 2)).dump("after");
@@ -350,7 +352,7 @@ TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) 
 TEST(ShopScenario, ItemUpgradesDoubleTheIncomeOfEveryUnitAndSlideOutOneAtATime) {
   Scenario s("[obj_controller]\nore_count=200000\n");
   s.add(open_shop()).add(buy(1)).add(buy(1)).add(buy(1)).dump("three");
-  s.add("tap-on button_upgrades\nframes 10").dump("offered");
+  s.add(open_upgrades()).dump("offered");
   // A quick second tap on the row that is sliding out buys nothing.
   s.add("tap-on upgrade_tab num=1 num2=1\nframes 1").dump("sliding");
   s.add("tap-on upgrade_tab num=1 num2=1\nframes 20").dump("first");
@@ -595,7 +597,7 @@ TEST(ShopScenario, EveryScreenDrawsInBothLanguages) {
     s.add("frames 5").add("screenshot " + s.file("main.png").string());
     s.add(open_shop()).add(buy(1)).add(buy(2));
     s.add("screenshot " + s.file("shop.png").string());
-    s.add("tap-on button_upgrades\nframes 10\nscreenshot " + s.file("upgrades.png").string());
+    s.add(open_upgrades() + "screenshot " + s.file("upgrades.png").string());
     s.add("tap-on upgrade_tab num=1\nframes 3\nscreenshot " + s.file("owned.png").string());
     s.add("frames 20\ntap-on button_stats\nframes 10\nscreenshot " + s.file("stats.png").string());
     s.run("--lang " + lang);
@@ -607,6 +609,191 @@ TEST(ShopScenario, EveryScreenDrawsInBothLanguages) {
                                    std::filesystem::path(keep) / (lang + "_" + png),
                                    std::filesystem::copy_options::overwrite_existing);
     }
+  }
+}
+
+// A press at (700, Y), the moves given (each followed by one frame), a release.
+std::string gesture(double y, const std::vector<double>& moves) {
+  std::string s = "press 700 " + std::to_string(y) + "\nframes 1\n";
+  for (double m : moves) s += "move 700 " + std::to_string(m) + "\nframes 1\n";
+  return s + "release\nframes 1\n";
+}
+
+// Pulls the list resting at its top 100 units further down and lets it go.
+const std::string kOverscroll = gesture(1200, {1302.5, 1302.5});
+
+TEST(ShopScenario, ARowBuysOnlyOnAListAtRestFromPressToRelease) {
+  // Row 1 stands at 1174 with the list at its top rest; 1000 ore pays it.
+  const double row1 = kTopRest + 270;
+  struct Case {
+    const char* name;
+    std::string gesture;
+    int bought;
+    bool near_bound;  // the press comes within a few units of the bound
+  };
+  const Case cases[] = {
+      // The list's only movement comes in the frame before the release.
+      {"one-frame flick", gesture(row1, {row1 - 30}), 0, false},
+      // Up 37.5 and back 37.5, then held still for a frame.
+      {"drag up and back", gesture(row1, {row1 - 40, row1, row1}), 0, false},
+      {"tap while easing back", kOverscroll + "frames 2\n" + gesture(row1, {}), 0, false},
+      // Eased back to 0.56 from the bound, then to 0.42: at rest, although it still eases.
+      {"tap half a unit out", kOverscroll + "frames 17\n" + gesture(row1, {}), 0, true},
+      {"tap within half a unit", kOverscroll + "frames 18\n" + gesture(row1, {}), 1, true},
+      {"tap at rest", gesture(row1, {}), 1, false},
+      // A drag of 2.5 pixels a frame or less never moves the list.
+      {"jittery tap", gesture(row1, {row1 - 2, row1 - 4, row1 - 2}), 1, false},
+  };
+  for (const Case& c : cases) {
+    Scenario s("[obj_controller]\nore_count=1000\n");
+    s.add(open_shop()).add("frames 30");
+    // The state the press meets: the dump is taken in the frame before it.
+    const std::string& g = c.gesture;
+    const size_t press = g.rfind("press ");
+    s.add(g.substr(0, press)).dump("press").add(g.substr(press)).add("frames 2").dump("after");
+    s.run();
+    const double from_bound = num(entity(s["press"], "shop")["y"]) - kTopRest;
+    EXPECT_EQ(entity(s["after"], "controller")["own_items"], c.bought)
+        << c.name << ", " << from_bound << " from the bound at the press";
+    if (c.near_bound) {
+      EXPECT_GT(from_bound, 0.3) << c.name;
+      EXPECT_LT(from_bound, 0.7) << c.name;
+      EXPECT_EQ(from_bound < 0.5, c.bought == 1) << c.name;
+    }
+  }
+}
+
+TEST(ShopScenario, UpgradeRowsFollowTheSameRestRule) {
+  Scenario s("[obj_controller]\nore_count=100000\n");
+  s.add(open_shop()).add(buy(1)).add(buy(1));
+  // A first visit starts 120 units past the top bound: ten frames later it still eases.
+  s.add("tap-on button_upgrades\nframes 10\ntap-on upgrade_tab num=1 num2=1\nframes 20");
+  s.dump("easing").add("frames 20");
+  const double row1 = kTopRest + 270;
+  s.add(gesture(row1, {row1 - 30}) + "frames 20").dump("flicked");
+  s.add("frames 40").add(buy_upgrade(1, 1)).dump("rest");
+  s.run();
+  EXPECT_EQ(entity(s["easing"], "controller")["own_upgrades"], 0);
+  EXPECT_EQ(entity(s["flicked"], "controller")["own_upgrades"], 0);
+  EXPECT_EQ(entity(s["rest"], "controller")["own_upgrades"], 1);
+}
+
+TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
+  Scenario s;
+  s.add(open_shop()).add("frames 30\ndrag 600 1900 1400 40\nframes 40");
+  // A fast fling up, 600 pixels in one frame, watched frame by frame as it glides.
+  s.add("press 600 1900\nframes 1\nmove 600 1300");
+  constexpr int kFrames = 12;
+  for (int f = 0; f < kFrames; ++f) {
+    s.add("frames 1").dump("f" + std::to_string(f));
+    s.add("draws " + s.file("f" + std::to_string(f) + ".draws").string());
+    if (f == 0) s.add("release");
+  }
+  s.add("screenshot " + s.file("fling.png").string());
+  s.run();
+
+  const double half_row = 128, cut_off = 2048 / 2 - 190;
+  for (int f = 0; f < kFrames; ++f) {
+    const std::string name = "f" + std::to_string(f);
+    const auto d = s[name];
+    const double list_y = num(entity(d, "shop")["y"]);
+    const double bar_bottom = 2048 - num(entity(d, "controller")["up_mode2"]);
+    int rows = 0;
+    bool bar_covers = false;
+    for (const auto& cmd : read_json(s.file(name + ".draws"))) {
+      if (cmd["sprite"] == "sp_main_plash" && cmd["frame"] != 2) {
+        ++rows;
+        bar_covers = false;
+        const double y = num(cmd["y"]);
+        // At the list's position as the frame left it, on a whole row position.
+        const double p = (y - list_y) / 270;
+        EXPECT_NEAR(p, std::round(p), 1e-9) << name;
+        EXPECT_GT(y - half_row, cut_off) << name;
+      }
+      // The bar, drawn over the rows, is opaque down to its lower edge.
+      if (cmd["op"] == "rect" && num(cmd["alpha"]) == 1 && num(cmd["y1"]) <= cut_off &&
+          num(cmd["y2"]) >= bar_bottom - 1e-9)
+        bar_covers = true;
+    }
+    EXPECT_GE(rows, 4) << name;
+    EXPECT_TRUE(bar_covers) << name;
+  }
+  if (const char* keep = std::getenv("PEBBLERAGE_KEEP_SCREENS"))
+    std::filesystem::copy_file(s.file("fling.png"), std::filesystem::path(keep) / "fling.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The main scene's scale as the bar's position alone gives it.
+double movement_scale(const nlohmann::json& c) { return 1 - 0.045 * num(c["up_mode2"]) / kMn; }
+
+TEST(ShopScenario, AListButtonPressedWhileTheBarClosesKeepsTheScenesScale) {
+  Scenario s;
+  // The close steps in the five frames after its press; the second tap-on presses in the second.
+  s.add("frames 5").add(open_shop()).add("tap-on button_shop\nframes 1").dump("closing");
+  s.add("tap-on button_upgrades").dump("reopened");
+  s.add("frames 20").dump("open").add("tap-on button_upgrades\nframes 20").dump("rest");
+  s.run();
+  auto c = [&](const std::string& n) { return entity(s[n], "controller"); };
+  EXPECT_EQ(c("closing")["to_main"], 1);
+  // Pressed where it was drawn, while the bar moves.
+  EXPECT_EQ(c("reopened")["to_shop"], 1);
+  EXPECT_EQ(s["reopened"]["global"]["screen"], 2);
+  // No jump: the scene keeps the scale of the bar's place, step by step.
+  for (const char* n : {"closing", "reopened", "open"})
+    EXPECT_NEAR(num(c(n)["backx"]), movement_scale(c(n)), 1e-9) << n;
+  EXPECT_NEAR(num(c("open")["backx"]), 0.775, 1e-9);
+  EXPECT_NEAR(num(c("rest")["backx"]), 1, 1e-12);
+}
+
+TEST(ShopScenario, ACombosEndWhileTheBarClosesLeavesTheSceneAtScaleOne) {
+  Scenario s;
+  // The ore is tapped on the shop screen; the combo, idle 15 frames later, ends in
+  // the 16th, two steps into the closing movement pressed 13 frames after the tap.
+  s.add("frames 5").add(open_shop()).add("tap-on ore\nframes 11\ntap-on button_shop").dump("c1");
+  s.add("frames 1").dump("c2").add("frames 20").dump("rest");
+  s.run();
+  auto c = [&](const std::string& n) { return entity(s[n], "controller"); };
+  EXPECT_EQ(c("c1")["closing_on"], 2);
+  EXPECT_EQ(c("c2")["closing_on"], 0);
+  EXPECT_EQ(c("c2")["to_main"], 1);
+  EXPECT_NEAR(num(c("c2")["backx"]), movement_scale(c("c2")), 1e-9);
+  EXPECT_NEAR(num(c("rest")["backx"]), 1, 1e-12);
+  EXPECT_NEAR(num(c("rest")["up_mode"]), 0, 1e-9);
+}
+
+TEST(ShopScenario, TheMainSceneRestsAtScaleOneAfterAnySequenceOfMovementsAndCombos) {
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"back key, then a press as it closes",
+       open_shop() + "back\nframes 2\ntap-on button_stats\nframes 10\nback\n"},
+      {"presses overlapping every movement",
+       "tap-on button_shop\nframes 2\ntap-on button_shop\ntap-on button_shop\ntap-on "
+       "button_upgrades\nframes 1\nback\ntap-on button_stats\nframes 3\ntap-on button_stats\n"},
+      {"a combo zooming through the close and ending at rest",
+       open_shop() + "tap-on ore\ntap-on button_shop\ntap-on ore\ntap-on ore\nframes 3\ntap-on ore\n"},
+      {"a combo zooming on the main screen, ending on the shop screen",
+       "tap-on ore\ntap-on ore\nframes 10\ntap-on ore\nframes 3\ntap-on button_shop\nframes 40\n"
+       "tap-on button_shop\n"},
+      {"a combo ending as a reopening press interrupts the close",
+       open_shop() + "tap-on ore\nframes 11\ntap-on button_shop\ntap-on button_shop\nframes 1\n"
+       "tap-on button_shop\n"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    s.add("frames 5").add(k.script).add("frames 60").dump("rest");
+    s.run();
+    auto d = s["rest"];
+    auto c = entity(d, "controller");
+    ASSERT_EQ(d["global"]["screen"], 0) << k.name;
+    EXPECT_EQ(c["to_shop"], 0) << k.name;
+    EXPECT_EQ(c["to_main"], 0) << k.name;
+    EXPECT_EQ(c["closing_on"], 0) << k.name;
+    EXPECT_NEAR(num(c["up_mode2"]), 0, 1e-9) << k.name;
+    EXPECT_NEAR(num(c["up_mode"]), 0, 1e-9) << k.name;
+    EXPECT_NEAR(num(c["backx"]), 1, 1e-12) << k.name;
   }
 }
 

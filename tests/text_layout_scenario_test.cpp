@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets.h"
-#include "engine/text_metrics.h"
+#include "platform/sdl/ttf_text_metrics.h"
 #include "scenario.h"
 
 namespace pr::test {
@@ -72,7 +72,7 @@ std::string rich_save() {
 }
 
 TEST(TextLayoutScenario, NoTextRunsIntoAnotherOnAnyListScreen) {
-  TextMetrics m;
+  TtfTextMetrics m;
   for (std::string lang : {"en", "ru"}) {
     TempDir dir;
     write_save(dir, rich_save());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's packages, once, and configures
-# the build. Sourced by ./play and ./check.
+# Installs what the build needs from Debian's packages, once, and configures and builds.
+# Sourced by ./play (which sets BUILD_TARGET=pebblerage: the game alone) and ./check
+# (everything: the game, the tests and the benchmarks).
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +10,30 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-paratype
 )
+# How long to wait, in seconds, for another installation (unattended upgrades, apt in
+# another terminal) to let go of the package manager.
+APT_LOCK_WAIT=900
+
+# apt-get, waiting while another installation holds the package manager. apt-get waits for
+# the dpkg lock itself (DPkg::Lock::Timeout) but gives up at once on the lock of the package
+# lists, so a run that failed on a lock is tried again until the same time has passed.
+apt_get() {
+  local log waited=0
+  log="$(mktemp)"
+  while ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" "$@" 2>&1 | tee "$log"; do
+    if ! grep -q 'Could not get lock' "$log" || [ "$waited" -ge "$APT_LOCK_WAIT" ]; then
+      rm -f "$log"
+      return 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+      echo "Another installation holds the package manager; waiting for it (at most ${APT_LOCK_WAIT}s)..."
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  rm -f "$log"
+}
 
 missing=()
 for p in "${PACKAGES[@]}" "${EXTRA_PACKAGES[@]:-}"; do
@@ -33,9 +58,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   # Package lists are fetched once, when a machine has none yet or they are stale.
   if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -n 1)" ]; then
-    "${SUDO[@]}" apt-get update
+    apt_get update
   fi
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -53,4 +78,4 @@ if [ -f "$ROOT/node_modules/.package-lock.json" ]; then
   node "$ROOT/tools/make_icons.js"
 fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --parallel
+cmake --build "$BUILD" --parallel ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -117,11 +117,11 @@ void Controller::on_create() {
   // The main scene lies behind everything else.
   depth = 1000;
 
-  // 1. Social client; richer particle effects.
+  // Social client; richer particle effects.
   if (p.social) p.social->init();
   best_graph = 1;
 
-  // 2. View: the full scene height, a width that follows the display's aspect.
+  // View: the full scene height, a width that follows the display's aspect.
   double aspect = static_cast<double>(p.display_height) / p.display_width;
   double vw = std::round(2048.0 / aspect);
   double s = (2048.0 - vw) / 2.0;
@@ -130,7 +130,7 @@ void Controller::on_create() {
   w.view.top = 0;
   w.view.left = std::round(s - s / 28.0);
 
-  // 3. Advertisement identifiers and clients.
+  // Advertisement identifiers and clients.
   global.AppId = kAdAppId;
   global.ZoneId = kAdZoneId;
   global.ZoneId2 = kAdZoneId2;
@@ -142,31 +142,31 @@ void Controller::on_create() {
     p.interstitial_ads->load();
   }
 
-  // 4. A quick second tap is an ordinary tap: the input layer never turns it into another button.
-  // 5.
+  // A quick second tap is an ordinary tap: the input layer never turns it into another button.
+  // Timer 4 is armed at every start; it has no work of its own.
   arm(4, 10);
 
-  // 6. Start values (the members' initialisers), language, view-derived values.
+  // Start values (the members' initialisers), language, view-derived values.
   global.language = choose_language(p.device_language);
   lightning_lenght = w.view.width / 16.0;
   mn = (w.view.height - 85 - (w.view.height / 2 - 200)) / mnmult * 1.1;
   arm(5, 60);
   arm(3, 90);
 
-  // 7. The saved state, and the sections a first start lacks.
+  // The saved state, and the sections a first start lacks.
   IniStore& ini = *p.ini;
   ini.open(kSave);
   if (ini.section_exists(kSec)) load_keys(true);
   seed_sections();
   ini.close();
 
-  // 8.
+  // The thresholds of the achievement checks follow the loaded indices.
   set_thresholds();
 
-  // 9.
+  // The texts in the chosen language.
   fill(global.language, boost_mode_lvl);
 
-  // 10. The long-lived entities.
+  // The long-lived entities.
   const double cx = 1024, cy = 1024;
   w.create<Shop>(cx, cy);
   w.create<Ore>(cx, cy);
@@ -262,7 +262,7 @@ void Controller::on_begin_frame() {
 }
 
 void Controller::on_frame() {
-  // 1. Passive income, held only while a popup is open during a boost.
+  // Passive income, held only while a popup is open during a boost.
   if (!(global.popup_open == 1 && global.boost_mode == 1)) {
     ore_sec = (global.ore_per_second / 30 + global.ore_per_second / 30 / 100 * boost_mode_perc) *
               global.compens;
@@ -275,11 +275,11 @@ void Controller::on_frame() {
   combo_update();
   press_animation();
 
-  // 5. Light flicker.
+  // Light flicker.
   light_alpha += light_changing;
   if (light_alpha >= 1 || light_alpha <= 0.4) arm(5, 1);
 
-  // 6. Transition steps.
+  // Transition steps.
   if (to_shop == 1) {
     backx -= mn1;
     up_mode -= mn2;
@@ -291,14 +291,14 @@ void Controller::on_frame() {
     up_mode2 -= mn;
   }
 
-  // 7. Boost countdown, held while a popup is open.
+  // Boost countdown, held while a popup is open.
   if (global.boost_mode == 1 && global.popup_open == 0) {
     boost_time -= global.compens;
     boost_mode_perc = boost_percent(*this, boost_mode_perc_num);
     if (boost_time <= 0) end_boost();
   }
 
-  // 8. Pause save.
+  // Pause save.
   if (world().input.paused) pause_save();
 }
 
@@ -391,7 +391,8 @@ void Controller::combo_update() {
       closing_pers = 0;
       closing_on = 0;
       if (global.screen == 0) {
-        backx = 1;
+        // During a closing movement its remaining steps bring the scene to 1.
+        backx = movement_scale();
         up_mode3 = 0;
       }
     }

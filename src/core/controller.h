@@ -59,6 +59,10 @@ class Controller : public Entity, public Texts {
   // Screen transition and zoom
   double to_shop = 0, to_main = 0, backx = 1, up_mode = 0, up_mode2 = 0, up_mode3 = 0;
   double mnmult = 6, mn = 0, mn1 = 0.045, mn2 = 56.7;
+  // The main scene's scale as the bar's movements alone leave it now: 1 with the
+  // bar at rest, smaller while it is raised. The combo's zoom is what backx holds
+  // beyond it, so clearing that zoom sets backx here, also in mid-movement.
+  double movement_scale() const { return 1 - mn1 * up_mode2 / mn; }
 
   // Lifetime statistics
   double ore_count_all = 0, ore_count_hand = 0, ore_count_auto = 0, ore_count_clicks = 0,
@@ -93,6 +97,7 @@ class Controller : public Entity, public Texts {
   Color main_color = make_color(254, 209, 20), main_color_white = make_color(242, 242, 215),
         main_color_grey = make_color(119, 113, 103), main_color_grey_l = make_color(195, 178, 161),
         main_color_ore = make_color(237, 239, 208);
+  // lightning_lenght (so spelt in the dump): the stretch of the bar's light strip.
   double lightning_lenght = 0, light_alpha = 0.4, light_changing = 0.001, best_graph = 1;
   int achiev_surf = -1, achiev_surf1 = -1, achiev_surf2 = -1;
 

@@ -1,68 +1,8 @@
 #include "engine/text_metrics.h"
 
-#include <SDL_ttf.h>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <stdexcept>
+#include <algorithm>
 
 namespace pr {
-
-namespace {
-const char* const kFontDirs[] = {
-    "/usr/share/fonts/truetype/dejavu",
-    "/usr/share/fonts/truetype",
-    "/usr/local/share/fonts",
-};
-}
-
-std::string TextMetrics::font_path(FontId font) {
-  const auto& info = font_info(font);
-  for (const char* dir : kFontDirs) {
-    std::filesystem::path p = std::filesystem::path(dir) / std::string(info.file);
-    std::error_code ec;
-    if (std::filesystem::exists(p, ec)) return p.string();
-  }
-  return {};
-}
-
-TextMetrics::TextMetrics() {
-  if (!TTF_WasInit() && TTF_Init() != 0)
-    throw std::runtime_error(std::string("cannot start the font library: ") + TTF_GetError());
-  fonts_.assign(kFontCount, nullptr);
-}
-
-TextMetrics::~TextMetrics() {
-  for (void* f : fonts_)
-    if (f) TTF_CloseFont(static_cast<TTF_Font*>(f));
-}
-
-void* TextMetrics::handle(FontId font) {
-  if (font < 0 || font >= kFontCount) throw std::out_of_range("unknown font");
-  if (!fonts_[font]) {
-    std::string path = font_path(font);
-    if (path.empty())
-      throw std::runtime_error("font file missing: " + std::string(font_info(font).file) +
-                               " (install fonts-paratype)");
-    TTF_Font* f = TTF_OpenFont(path.c_str(), static_cast<int>(std::lround(font_info(font).size)));
-    if (!f) throw std::runtime_error("cannot open font " + path + ": " + TTF_GetError());
-    fonts_[font] = f;
-  }
-  return fonts_[font];
-}
-
-double TextMetrics::line_width(FontId font, std::string_view line) {
-  if (line.empty()) return 0;
-  int w = 0, h = 0;
-  std::string s(line);
-  TTF_SizeUTF8(static_cast<TTF_Font*>(handle(font)), s.c_str(), &w, &h);
-  return w;
-}
-
-double TextMetrics::line_height(FontId font) {
-  return TTF_FontLineSkip(static_cast<TTF_Font*>(handle(font)));
-}
 
 std::vector<std::string> TextMetrics::lines(FontId font, std::string_view text, double wrap_width) {
   std::vector<std::string> out;

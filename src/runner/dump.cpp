@@ -71,6 +71,8 @@ nlohmann::json dump_state(const World& world, const Recorder& rec) {
   nlohmann::json g = nlohmann::json::object();
   dump_globals(g);
   d["global"] = std::move(g);
+  const View& v = world.view;
+  d["view"] = {{"left", v.left}, {"top", v.top}, {"width", v.width}, {"height", v.height}};
 
   nlohmann::json entities = nlohmann::json::array();
   for (const auto& e : world.entities())

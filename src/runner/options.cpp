@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -43,6 +46,33 @@ ParseResult bad(const std::string& message) {
   r.exit_code = 2;
   r.err = "pebblerage: " + message + "\n" + usage_text();
   return r;
+}
+
+// The options that take a value, with the value's name in the usage text.
+constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
+    {"--script", "FILE"}, {"--data-dir", "DIR"}, {"--lang", "CODE"},
+    {"--display", "WxH"}, {"--seed", "N"},
+};
+
+ParseResult missing_value(std::string_view option) {
+  for (const auto& [name, value] : kValueOptions)
+    if (name == option)
+      return bad(std::string(name) + " needs a value: " + std::string(name) + " " +
+                 std::string(value));
+  return bad(std::string(option) + " needs a value");
+}
+
+// The first option given without its value: last on the line, followed by another option
+// (which the parser would otherwise take for a stray argument), or with an empty "=".
+std::optional<std::string_view> option_without_value(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i)
+    for (const auto& [name, value] : kValueOptions) {
+      const std::string& a = args[i];
+      bool bare = a == name && (i + 1 == args.size() || args[i + 1].starts_with("--"));
+      if (bare || (a.size() == name.size() + 1 && a.starts_with(name) && a.back() == '='))
+        return name;
+    }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -104,6 +134,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   CLI::Option* display = app.add_option("--display", display_v);
   CLI::Option* seed = app.add_option("--seed", seed_v);
 
+  if (auto option = option_without_value(args)) return missing_value(*option);
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -127,11 +158,11 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   Options& o = r.options;
   o.headless = headless;
   if (script->count()) {
-    if (script_v.empty()) return bad("--script needs a file name");
+    if (script_v.empty()) return missing_value("--script");
     o.run.script = script_v;
   }
   if (data_dir->count()) {
-    if (data_dir_v.empty()) return bad("--data-dir needs a directory");
+    if (data_dir_v.empty()) return missing_value("--data-dir");
     o.run.data_dir = data_dir_v;
   } else {
     std::string d = default_data_dir(env);
@@ -139,7 +170,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
     o.run.data_dir = d;
   }
   if (lang->count()) {
-    if (lang_v.empty()) return bad("--lang needs a language code");
+    if (lang_v.empty()) return missing_value("--lang");
     o.run.lang = lang_v;
   } else {
     o.run.lang = default_language(env);

@@ -1,12 +1,22 @@
 #pragma once
 // The command line: options, their defaults from the environment, and the usage text.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/desktop.h"
-
 namespace pr {
+
+// How the game was asked to run, from the command line and the environment.
+struct RunOptions {
+  std::filesystem::path data_dir;  // exists and is locked by the caller when a host starts
+  std::string lang = "en";         // the device language code
+  int display_width = 0, display_height = 0;  // 0: the backend's default
+  std::optional<uint64_t> seed;                // none: seeded from the clock
+  std::optional<std::filesystem::path> script;  // a scenario to run (in a window: beside the player)
+};
 
 // The parsed command line.
 struct Options {

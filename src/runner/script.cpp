@@ -1,14 +1,21 @@
 #include "runner/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/system/stop_signal.h"
 #include "runner/dump.h"
 
 namespace pr {
@@ -293,7 +300,9 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
     });
     if (ok) found = i;
   }
-  std::string what = "\"" + std::string(kind) + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) about "..." + std::string here.
+  std::string what = "\"";
+  what.append(kind).append("\"");
   if (!fields.empty()) what += " with those fields";
   if (found == all.size()) {
     error = "no live entity of kind " + what + " that takes taps";
@@ -333,13 +342,61 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
   return std::make_pair(px, py);
 }
 
+bool read_script_file(const std::filesystem::path& file, std::string& text, std::string& error) {
+  auto refuse = [&](const std::string& reason) {
+    error = "cannot read the script " + file.string() + ": " + reason;
+    return false;
+  };
+  // The kind is checked before opening: opening a device can do things of its own, and
+  // reading one may never end.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse("it is a directory");
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    return refuse("it is not a regular file or a pipe");
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse(std::strerror(errno));
+  text.clear();
+  int read_error = 0;
+  char buf[1 << 16];
+  // Read with a bound: a pipe fed from a source that never ends must not fill the memory.
+  while (text.size() <= kMaxScriptBytes) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error = errno;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (read_error) return refuse(std::strerror(read_error));
+  if (text.size() > kMaxScriptBytes)
+    return refuse("it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
+  return true;
+}
+
+std::string shorten_for_message(std::string_view text) {
+  constexpr size_t kQuoted = 200;
+  size_t end = 0;
+  // A character is a byte and the UTF-8 continuation bytes after it (at most three, so that
+  // stray continuation bytes cannot make one character of any length).
+  for (size_t chars = 0; end < text.size() && chars < kQuoted; ++chars) {
+    size_t start = end++;
+    while (end < text.size() && end - start < 4 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      ++end;
+  }
+  if (end >= text.size()) return std::string(text);
+  return std::string(text.substr(0, end)) + "...";
+}
+
 int run_script(ScriptHost& host, std::string_view text, const std::string& name,
                std::ostream& err) {
   Interpreter interp(host);
   int line_no = 0;
   size_t pos = 0;
   std::string failure;
-  while (pos <= text.size()) {
+  // SIGTERM and SIGINT end the script as quit does, also between lines that run no frame.
+  while (pos <= text.size() && !stop_requested()) {
     size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
@@ -347,7 +404,7 @@ int run_script(ScriptHost& host, std::string_view text, const std::string& name,
     Step s = interp.run_line(line);
     if (!s.error.empty()) {
       failure = "pebblerage: " + name + ":" + std::to_string(line_no) + ": " +
-                std::string(trim(line)) + ": " + s.error + "\n";
+                shorten_for_message(trim(line)) + ": " + shorten_for_message(s.error) + "\n";
       break;
     }
     if (s.stop) break;

@@ -9,22 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "engine/world.h"
 #include "runner/host.h"
 
 namespace pr {
-
-// A host with what scripts need beyond running frames: the records, the simulated ad
-// networks, the measured frame rate to report and the data directory.
-class ScriptHost : public Host {
- public:
-  virtual Recorder& recorder() = 0;
-  virtual SimulatedAds& ads() = 0;
-  // The frame rate the game measures from now on; kept across restarts.
-  virtual void set_fps(double fps) = 0;
-  virtual std::filesystem::path data_dir() const = 0;
-};
 
 // Raw device pixels of a scene position: (scene − view edge) × display height / 2048,
 // not rounded.
@@ -43,9 +31,22 @@ std::optional<std::pair<double, double>> tap_on_point(const World& world, std::s
                                                       const std::vector<FieldMatch>& fields,
                                                       std::string& error);
 
+// The largest script the runner reads: far beyond any scenario, and a bound on what a
+// file that never ends (/dev/zero through a pipe) can make it hold.
+constexpr size_t kMaxScriptBytes = 4 << 20;
+
+// Reads a script whole: a regular file or a pipe of at most kMaxScriptBytes. False, with a
+// one-line message naming the file and the reason in error, when it cannot be read (missing,
+// unreadable, a directory, a device) or is larger.
+bool read_script_file(const std::filesystem::path& file, std::string& text, std::string& error);
+
+// A text as error lines quote it: its first 200 characters followed by "..." when longer.
+std::string shorten_for_message(std::string_view text);
+
 // Runs a script; name labels its lines in messages. Returns the exit code: 0 after quit, the
-// end of the script or the player closing the window; 2 when a line is malformed or cannot
-// be carried out (its message, naming the line, goes to err). The game is closed either way.
+// end of the script, the player closing the window or SIGTERM or SIGINT; 2 when a line is
+// malformed or cannot be carried out (its message, naming the line, goes to err). The game
+// is closed either way.
 int run_script(ScriptHost& host, std::string_view text, const std::string& name,
                std::ostream& err);
 

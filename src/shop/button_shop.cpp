@@ -12,6 +12,11 @@
 
 namespace pr {
 
+namespace {
+// The colour of the bar's stone, behind its groove.
+constexpr Color kBarBacking = make_color(20, 13, 8);
+}  // namespace
+
 const std::string& ButtonShop::label() const { return world().first<Controller>()->l_n_shop; }
 
 void ButtonShop::on_create() {
@@ -41,11 +46,15 @@ void ButtonShop::on_timer(int n) {
 }
 
 void ButtonShop::on_frame() {
-  World& w = world();
   light_alpha += light_changing;
   if (light_alpha >= 1 || light_alpha <= 0.4) arm(0, 1);
   NavButton::on_frame();
-  // The bar follows the transition for as long as one runs.
+}
+
+void ButtonShop::on_end_frame() {
+  // The bar follows the transition for as long as one runs. It moves once every
+  // button has tested this frame's press, so each is hit where it was drawn.
+  World& w = world();
   if (moving == 1) {
     const double up = w.first<Controller>()->up_mode2;
     place(ar11 - 0.97 * up);
@@ -67,11 +76,15 @@ void ButtonShop::draw_bar(Canvas& cv) const {
   World& w = world();
   const View& view = w.view;
   const Controller& c = *w.first<Controller>();
+  const SpriteId tile = spr("sp_main_tile_down"), cover = spr("sp_main_grad_cover");
+  const double bar_y = view.top + view.height - c.up_mode2;
+  // The bar is opaque: its glass groove shows the light strip and nothing else,
+  // so the rows that pass behind the bar on their way out of the list stay hidden.
+  cv.rect(view.left, bar_y - sprite_info(tile).height * 2, view.left + view.width, bar_y,
+          kBarBacking);
   // The light strip, then the bottom tiles under their gradient.
   cv.sprite(spr("sp_lightning"), 0, view.left, view.top + view.height - 120 - 1.02 * c.up_mode2,
             c.lightning_lenght, 1, 0, c.ore_color, light_alpha);
-  const SpriteId tile = spr("sp_main_tile_down"), cover = spr("sp_main_grad_cover");
-  const double bar_y = view.top + view.height - c.up_mode2;
   for (int i = 0; i < 4; ++i)
     cv.sprite(tile, 0, view.left + sprite_info(tile).width * 2 * i, bar_y, 2, 2);
   for (int i = 0; i < 4; ++i)

@@ -14,6 +14,7 @@ class ButtonShop : public NavButton {
   void on_create() override;
   void on_timer(int n) override;
   void on_frame() override;
+  void on_end_frame() override;
   void on_draw() override;
   void dump_fields(nlohmann::json& out) const override;
   // The bar behind the buttons: the light strip, the bottom tiles and their gradient.

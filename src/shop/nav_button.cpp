@@ -103,10 +103,12 @@ void NavButton::navigate() {
   const int shown = static_cast<int>(global.screen);
 
   if (shown == 0) {
-    // Open: the main scene shrinks away and the bar rises.
+    // Open: the main scene shrinks away and the bar rises. The combo's zoom is
+    // cleared; pressed while a closing movement runs, the scene keeps that
+    // movement's scale, so the two movements together end where they began.
     shop.y = slider_pos;
     c.to_shop = 1;
-    c.backx = 1;
+    c.backx = c.movement_scale();
     c.up_mode3 = 0;
     c.arm(0, c.mnmult);
     global.screen = target;

@@ -28,9 +28,11 @@ class NavButton : public Entity {
   void dump_button(nlohmann::json& out) const;
 
   const int target;
-  double ar0 = 0, ar1 = 0, ar11 = 0;
-  std::string ar2;
-  double td = 0;
+  // The short names are the ones the dump shows.
+  double ar0 = 0, ar1 = 0;  // centre x and current y
+  double ar11 = 0;          // y at rest with the bar closed
+  std::string ar2;          // the label
+  double td = 0;            // the label's width
   Color color = kUntinted;
   double enabled_count = 0;
   double slider_pos = 0;  // the remembered scroll position of the button's screen

@@ -38,25 +38,25 @@ void Shop::on_create() {
   // The header and the panel lie behind the rows; the bar and the buttons in front of them.
   depth = 100;
 
-  // 1. The item arrays.
+  // The item arrays.
   read_arrays();
 
-  // 2. The lists.
+  // The lists.
   save_achiev_list.assign(101, 0);
 
-  // 3. The rows and the achievement cells.
+  // The rows and the achievement cells.
   const double cx = w.view.left + w.view.width / 2;
   for (int n = 1; n <= kItems; ++n) w.create<ShopTab>(cx, y + kPitch * n, n);
   for (int n = 1; n <= 100; ++n) w.create<AchievTab>(x, y, n);
 
-  // 4. A first start has no achievement states yet.
+  // A first start has no achievement states yet.
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   if (!ini.section_exists("achievs"))
     for (int n = 1; n <= 100; ++n) ini.write_real("achievs", std::to_string(n), 0);
   ini.close();
 
-  // 5.
+  // The particle system of the tap feedback, drawn above the rows.
   x = cx;
   particle_ore = std::make_unique<ParticleSystem>(w.random);
   w.add_particles(particle_ore.get(), -1);
@@ -180,15 +180,14 @@ void Shop::on_frame() {
 void Shop::scroll() {
   const World& w = world();
   const TouchPoint& t = w.input.touch[0];
-  const double n_rows = global.shop_items_number;
   bool dragged = false;
 
-  // 1. A drag starts in the lower half of the scene.
+  // A drag starts in the lower half of the scene.
   if (t.pressed && t.y > kSceneHeight / 2 && global.popup_open == 0) {
     swipe = 1;
     mouse_yp = t.raw_y;
   }
-  // 2. While it lasts the list follows the finger's movement in raw device pixels.
+  // While it lasts the list follows the finger's movement in raw device pixels.
   if (swipe == 1) {
     if (t.released) {
       swipe = 0;
@@ -208,25 +207,60 @@ void Shop::scroll() {
     down = w.input.wheel_pixels > 0;
     dragged = true;
   }
-  // 3. Bounds, eased back by a quarter of the distance each frame.
+  // Bounds, eased back by a quarter of the distance each frame.
   if (swipe == 0 && !dragged) {
-    const double top = kSceneHeight / 2 - 120, bottom = kSceneHeight - 150;
-    if (y > top) {
+    if (const double pull = bound_pull(); pull != 0) {
       v = 0;
-      y -= (y - top) / 4;
-    } else if (y + kPitch * n_rows < bottom) {
-      v = 0;
-      y += (bottom - (y + kPitch * n_rows)) / 4;
+      y += pull / 4;
     }
   }
-  // 4. Friction.
+  // Friction.
   if (v > 0) v -= 2.5;
   if (v < 0) v = 0;
+}
+
+double Shop::bound_pull() const {
+  // The top bound is tested first, so a list too short to fill the screen rests at the top.
+  const double top = kSceneHeight / 2 - 120, bottom = kSceneHeight - 150;
+  const double last = y + kPitch * global.shop_items_number;
+  if (y > top) return top - y;
+  if (last < bottom) return bottom - last;
+  return 0;
+}
+
+bool Shop::at_rest() const {
+  // Easing back approaches the bound by ever smaller steps that never quite end,
+  // so a list within half a unit of it (under a pixel) rests.
+  return v == 0 && std::fabs(bound_pull()) < 0.5;
+}
+
+double Shop::row_y(double p) const { return y + kPitch * p; }
+
+bool Shop::shows_row(int s, double row_y) const {
+  const World& w = world();
+  const double half = sprite_info(spr("sp_main_plash")).height / 2;
+  return global.screen == s && w.first<Controller>()->to_shop == 0 &&
+         row_y - half > w.view.height / 2 - 190 && row_y < w.view.height + 100;
+}
+
+bool Shop::release_buys(double row_y, double press_y) const {
+  const World& w = world();
+  return still_since_press && row_y == press_y && global.popup_open == 0 &&
+         w.input.touch[0].y > w.view.height / 2 + 10;
+}
+
+void Shop::on_begin_frame() {
+  // A press on a gliding or easing list only stops it: it never buys.
+  if (world().input.touch[0].pressed) still_since_press = at_rest();
 }
 
 void Shop::on_end_frame() {
   // The list moves after every entity's frame handler, as a glide does.
   y += down ? v : -v;
+  // Any movement between the press and the release, a drag up and back included,
+  // keeps that release from buying.
+  if (y != shown_y) still_since_press = false;
+  shown_y = y;
 }
 
 void Shop::on_draw() {

@@ -22,6 +22,7 @@ class Shop : public Entity {
 
   void on_create() override;
   void on_timer(int n) override;
+  void on_begin_frame() override;
   void on_frame() override;
   void on_end_frame() override;
   void on_draw() override;
@@ -51,14 +52,39 @@ class Shop : public Entity {
   double swipe = 0, mouse_yp = 0, sw_my = 0;
 
   // Header texts.
-  std::string orre, osk;
-  double opk = 0;
+  std::string orre;  // the ore count text
+  std::string osk;   // the income per second text
+  double opk = 0;    // half the income text's width less 5: where "per second" follows it
 
   std::unique_ptr<ParticleSystem> particle_ore;
+
+  // What every kind of list row shares. A row places itself in its end-frame
+  // handler, which runs after the list has moved (the shop is created before any
+  // row), so it is drawn and hit-tested where the list stands now:
+  //   y = shop.row_y(p); visible = shop.shows_row(screen, y) && ...;
+  // and a release on it buys only when shop.release_buys(y, press_y) holds.
+
+  // Where the row at list position p (1, 2, ...) stands now.
+  double row_y(double p) const;
+  // Whether a row standing at row_y is shown on list screen s: that screen is up,
+  // no entry movement runs, and the row lies between the bar and the screen's foot.
+  bool shows_row(int s, double row_y) const;
+  // Whether a release over a row now standing at row_y, pressed where it stood at
+  // press_y, may buy: the list was at rest at the press and has not moved since,
+  // the row is where it was pressed, no popup is open and the finger is off the bar.
+  bool release_buys(double row_y, double press_y) const;
+  // The list neither glides nor eases back to a bound (it lies within half a unit of it).
+  bool at_rest() const;
+  // The signed distance from y to the bound the list eases back to; 0 within bounds.
+  double bound_pull() const;
 
   // The frame in which the income texts of all rows were last rebuilt: when many
   // rows ask for it in one frame (start-up, a tier switch) it is done once.
   int64_t income_texts_frame = -1;
+
+  // True from a press of the first touch on a list at rest until the list moves.
+  bool still_since_press = false;
+  double shown_y = 0;  // y as it stood at the end of the last frame
 
  private:
   void read_arrays();
@@ -68,13 +94,6 @@ class Shop : public Entity {
 
 // The number of displayed units of ore the player can spend now.
 double displayed_ore();
-
-// True when a row stands where it stood at the press: the list has not moved in
-// between. Easing back to a bound approaches its rest by ever smaller steps that
-// never quite end, so a movement below half a unit (under a pixel) counts as none.
-inline bool row_unmoved(double y, double press_y) {
-  return y - press_y < 0.5 && press_y - y < 0.5;
-}
 
 inline constexpr const char* kSaveFile = "Save.sav";
 // Keys of the item arrays in the save file: "shop_cost[12]", "shop_upgrade[12,3]".

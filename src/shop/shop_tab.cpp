@@ -138,13 +138,13 @@ void ShopTab::set_up() {
   const Controller& c = *w.first<Controller>();
   Shop& shop = *w.first<Shop>();
 
-  // 1.
+  // The offered upgrade's value, name and its width.
   value = shop.shop_upgrade[num][0];
   name = c.l_upgr[num][0];
   name_width = w.platform.text->width(fnt("font4"), name);
   name_font = name_width > 780 ? fnt("font4_1") : c.main_font4;
 
-  // 2. Catalogue facts and look.
+  // Catalogue facts and look.
   ore_type = kCatalogue[num].tier;
   cost1 = kCatalogue[num].price;
   picture = item_picture(num);
@@ -157,14 +157,14 @@ void ShopTab::set_up() {
     if (value == 0) value_string = c.l_switch;
   }
 
-  // 3. Rows of tiers already passed take the current tier's look.
+  // Rows of tiers already passed take the current tier's look.
   if (c.ore > ore_type) {
     ore_type = c.ore;
     ore_color = c.ore_color;
     ore_picture = c.ore_picture;
   }
 
-  // 4. The offered upgrade comes back; bought ones double the loaded income.
+  // The offered upgrade comes back; bought ones double the loaded income.
   if (num < kItems && shop.shop_upgrade[num][1] >= 1) {
     for (int k = 1; k <= 4; ++k) {
       if (shop.shop_upgrade[num][k] == 1) {
@@ -180,19 +180,17 @@ void ShopTab::set_up() {
     }
   }
 
-  // 5.
+  // The price and income texts are built next frame.
   arm(2, 1);
   arm(3, 1);
 }
 
-void ShopTab::on_frame() {
+void ShopTab::on_end_frame() {
   World& w = world();
   const Controller& c = *w.first<Controller>();
   const Shop& shop = *w.first<Shop>();
-  const double sph = sprite_info(sprite).height / 2;
-  y = shop.y + 270 * num;
-  visible = global.screen == 1 && c.to_shop == 0 && y - sph > w.view.height / 2 - 190 &&
-            y < w.view.height + 100;
+  y = shop.row_y(num);
+  visible = shop.shows_row(1, y);
   if (visible) can_buy = c.ore >= ore_type && displayed_ore() >= totalcost ? 1 : 0;
 }
 
@@ -201,12 +199,7 @@ void ShopTab::on_tap_pressed() {
 }
 
 void ShopTab::on_tap_released() {
-  const World& w = world();
-  const TouchPoint& t = w.input.touch[0];
-  // A drag moved the list, a glide is still moving it, or the finger is on the bar.
-  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
-      can_buy == 1)
-    count_purchase();
+  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1) count_purchase();
   press_y = 0;
 }
 
@@ -215,27 +208,27 @@ void ShopTab::count_purchase() {
   Controller& c = *w.first<Controller>();
   Shop& shop = *w.first<Shop>();
 
-  // 1, 2.
+  // One more unit owned; the first of an item counts as a new kind.
   c.own_items += 1;
   if (shop.shop_upgrade[num][0] == 0) c.unic_items += 1;
   shop.shop_upgrade[num][0] += 1;
   value += 1;
   const double owned = shop.shop_upgrade[num][0];
 
-  // 3.
+  // The owned count is saved at once.
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   ini.write_real("obj_shop", upgrade_key(num, 0), owned);
   ini.write_real(kCtl, "own_items", c.own_items);
   ini.write_real(kCtl, "unic_items", c.unic_items);
 
-  // 4. The purchase is applied next frame; closing the game lets it finish.
+  // The purchase is applied next frame; closing the game lets it finish.
   arm(1, 1, true);
 
-  // 5.
+  // The infrastructure achievement counts every item owned.
   if (infrastructure_check(w, ini)) c.arm_chime(5);
 
-  // 6. Ownership milestones: 10, 20, 50 and 100 units give levels 2 to 5.
+  // Ownership milestones: 10, 20, 50 and 100 units give levels 2 to 5.
   const double milestones[] = {10, 20, 50, 100};
   for (int i = 0; i < 4; ++i) {
     if (owned != milestones[i]) continue;
@@ -251,7 +244,7 @@ void ShopTab::count_purchase() {
   }
   ini.close();
 
-  // 7. The tap flash.
+  // The tap flash.
   just_clicked = 1;
   arm(10, 7);
 }
@@ -262,16 +255,16 @@ void ShopTab::apply_purchase() {
   Shop& shop = *w.first<Shop>();
   IniStore& ini = *w.platform.ini;
 
-  // 1.
+  // Paid.
   global.ore_count -= totalcost * global.costmod;
 
-  // 2. The end item's price never grows.
+  // The end item's price never grows.
   if (num != kItems) shop.shop_cost[num] += shop.shop_cost[num] / 100 * global.sperc;
   ini.open(kSaveFile);
   ini.write_real("obj_shop_cost", cost_key(num), shop.shop_cost[num]);
   ini.close();
 
-  // 3. The first unit offers the first upgrade. A row already created for it
+  // The first unit offers the first upgrade. A row already created for it
   // (two purchases applied before its offer ran) counts as offered.
   bool first_offer = num != kItems && shop.shop_upgrade[num][1] == 0;
   for (UpgradeTab* u : w.all<UpgradeTab>())
@@ -283,7 +276,7 @@ void ShopTab::apply_purchase() {
     if (num == 1) c.max_base_click += 1;
   }
 
-  // 4. The first unit records the tier; a tier item switches it.
+  // The first unit records the tier; a tier item switches it.
   if (shop.shop_upgrade[num][0] == 1) {
     if (is_tier_item(num)) switch_tier(w, num);
     ini.open(kSaveFile);
@@ -291,23 +284,23 @@ void ShopTab::apply_purchase() {
     ini.close();
   }
 
-  // 5.
+  // The purchase sound.
   if (global.sound == 1) {
     Sound& sound = *w.platform.sound;
     int voice = sound.play(snd("snd_click"), 1, false);
     sound.set_pitch(voice, w.random.uniform(0.7, 1.1));
   }
 
-  // 6. The saves of the ore count, the incomes and the tier's look.
+  // The saves of the ore count, the incomes and the tier's look.
   c.arm(3, 6, true);
   c.arm(6, 7, true);
 
-  // 7.
+  // The item's income joins the income per second and the tap.
   global.ore_per_second += shop.shop_upgrade_bonus[num];
   global.add_click += shop.shop_upgrade_bonus[num] / 100 * global.pperc;
   global.ore_per_click = global.base_click + global.add_click;
 
-  // 8.
+  // The price and income texts next frame; the shop saves its prices three frames later.
   arm(2, 1);
   arm(3, 1);
   shop.arm(2, 3);

@@ -21,7 +21,7 @@ class ShopTab : public Entity {
   void on_timer(int n) override;
   void on_tap_pressed() override;
   void on_tap_released() override;
-  void on_frame() override;
+  void on_end_frame() override;
   void on_draw() override;
   void dump_fields(nlohmann::json& out) const override;
   bool takes_taps() const override { return true; }

@@ -31,7 +31,7 @@ void switch_tier(World& w, int n) {
   Controller& c = *w.first<Controller>();
   Shop& shop = *w.first<Shop>();
 
-  // 2. The tier, its look and its divisor, assigned outright.
+  // The tier, its look and its divisor, assigned outright.
   c.ore = t;
   c.ore_color = tier_color(c, t);
   c.ore_picture = tier_picture(t);
@@ -41,10 +41,10 @@ void switch_tier(World& w, int n) {
   ini.write_real("obj_controller", "ore", c.ore);
   ini.close();
 
-  // 3. The switch sound, next frame.
+  // The switch sound, next frame.
   shop.arm(5, 1);
 
-  // 4, 5. The rows up to the tier item take the colour of the first row of the new tier.
+  // The rows up to the tier item take the colour of the first row of the new tier.
   const ShopTab* next = shop_row(w, n + 1);
   const Color new_color = next ? next->ore_color : c.ore_color;
   for (ShopTab* row : w.all<ShopTab>()) {
@@ -57,7 +57,7 @@ void switch_tier(World& w, int n) {
     }
   }
 
-  // 6. A new currency: amounts that would show as almost nothing are lifted.
+  // A new currency: amounts that would show as almost nothing are lifted.
   if (n != 12 && n != 24 && n != 36 && n != 49) return;
   const double d = global.costmod;
   for (int k = 1; k <= n; ++k) {

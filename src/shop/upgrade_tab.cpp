@@ -95,24 +95,24 @@ void UpgradeTab::offer() {
   Shop& shop = *w.first<Shop>();
   TextMetrics& text = *w.platform.text;
 
-  // 1.
+  // Offered: the state is saved at once.
   shop.shop_upgrade[num][num2] = 1;
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   ini.write_real("obj_shop", upgrade_key(num, num2), 1);
   ini.close();
 
-  // 2.
+  // The row takes its sorted place in the list.
   insert_upgrade_key(shop, key());
   offered = true;
 
-  // 3. From the catalogue price, whatever the item costs now; at least one shown unit.
+  // From the catalogue price, whatever the item costs now; at least one shown unit.
   cost = kCatalogue[num].price * std::pow(global.uperc, num2);
   if (cost / global.costmod < 1) cost = global.costmod;
   totalcost = cost / global.costmod;
   arm(3, 5);
 
-  // 4. Texts and their fonts.
+  // Texts and their fonts.
   lat_num = kLevels[num2];
   name = c.l_upgr[num][num2];
   parent_name = c.l_upgr[num][0] + c.l_level + lat_num;
@@ -121,7 +121,7 @@ void UpgradeTab::offer() {
   if (text.width(parent_font, parent_name) > 600) parent_font = kRowFonts[2];
   if (text.width(parent_font, parent_name) > 600) parent_font = kRowFonts[3];
 
-  // 5.
+  // The item's picture.
   picture = item_picture(num);
 }
 
@@ -133,15 +133,11 @@ void UpgradeTab::rebuild_price_text() {
   step_width = world().platform.text->width(c.main_font3, totalcost_s);
 }
 
-void UpgradeTab::on_frame() {
-  World& w = world();
-  const Controller& c = *w.first<Controller>();
-  const Shop& shop = *w.first<Shop>();
-  const double sph = sprite_info(sprite).height / 2;
+void UpgradeTab::on_end_frame() {
+  const Shop& shop = *world().first<Shop>();
   const int p = upgrade_list_position(shop, key());
-  if (p >= 0) y = shop.y + 270 + 270 * p;
-  visible = p >= 0 && global.screen == 2 && c.to_shop == 0 && y - sph > w.view.height / 2 - 190 &&
-            y < w.view.height + 100;
+  if (p >= 0) y = shop.row_y(1 + p);
+  visible = p >= 0 && shop.shows_row(2, y);
   if (visible) {
     can_buy = displayed_ore() >= totalcost ? 1 : 0;
     if (moving_out == 1) x += 160;
@@ -153,10 +149,8 @@ void UpgradeTab::on_tap_pressed() {
 }
 
 void UpgradeTab::on_tap_released() {
-  const World& w = world();
-  const TouchPoint& t = w.input.touch[0];
-  if (visible && row_unmoved(y, press_y) && global.popup_open == 0 && t.y > w.view.height / 2 + 10 &&
-      can_buy == 1 && moving_out == 0)
+  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1 &&
+      moving_out == 0)
     count_purchase();
   press_y = 0;
 }
@@ -165,20 +159,20 @@ void UpgradeTab::count_purchase() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // 1. Paid at once.
+  // Paid at once.
   global.ore_count -= totalcost * global.costmod;
-  // 2. Applied next frame; closing the game lets it finish.
+  // Applied next frame; closing the game lets it finish.
   arm(1, 1, true);
-  // 3, 4. The counter, and the infrastructure check without a chime.
+  // The counter, and the infrastructure check without a chime.
   c.own_upgrades += 1;
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   ini.write_real("obj_controller", "own_upgrades", c.own_upgrades);
   infrastructure_check(w, ini);
   ini.close();
-  // 5.
+  // The upgrade sound, five frames later.
   arm(4, 5);
-  // 6.
+  // The tap flash.
   just_clicked = 1;
   arm(10, 7);
 }
@@ -190,12 +184,12 @@ void UpgradeTab::apply_purchase() {
   const double owned = shop.shop_upgrade[num][0];
   const double income = shop.shop_upgrade_bonus[num];
 
-  // 1, 2. The units owned now mine twice as much from now on.
+  // The units owned now mine twice as much from now on.
   global.ore_per_second += owned * income;
   global.add_click += owned * income / 100 * global.pperc;
   global.ore_per_click = global.base_click + global.add_click;
 
-  // 3. The item's row: doubled income, a dearer next unit.
+  // The item's row: doubled income, a dearer next unit.
   if (ShopTab* row = shop_row(w, num)) {
     row->upgrade[num2] = 2;
     row->arm(2, 3);
@@ -205,7 +199,7 @@ void UpgradeTab::apply_purchase() {
   shop.shop_cost[num] += std::round(shop.shop_cost[num] / 100 * global.sperc);
   shop.arm(2, 5);
 
-  // 4. The doubled income is not stored: the file keeps the income before doublings.
+  // The doubled income is not stored: the file keeps the income before doublings.
   shop.shop_upgrade[num][num2] = 2;
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
@@ -213,23 +207,23 @@ void UpgradeTab::apply_purchase() {
   ini.write_real("obj_shop", upgrade_key(num, num2), 2);
   ini.close();
 
-  // 5. The gold name of an item with all four upgrades follows from upgrade[4].
-  // 6. The next upgrade goes on offer.
+  // The gold name of an item with all four upgrades follows from upgrade[4].
+  // The next upgrade goes on offer.
   if (num2 < 4 && shop.shop_upgrade[num][num2 + 1] == 0)
     w.create<UpgradeTab>(w.view.left + w.view.width / 2, y, num, num2 + 1);
 
-  // 7. Slide out, then leave the list.
+  // Slide out, then leave the list.
   arm(2, 15);
   moving_out = 1;
 
-  // 8.
+  // The purchase sound.
   if (global.sound == 1) {
     Sound& sound = *w.platform.sound;
     int voice = sound.play(snd("snd_click"), 1, false);
     sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
   }
 
-  // 9. The counters and the full save.
+  // The counters and the full save.
   c.arm(3, 1, true);
   c.arm(6, 2, true);
 }

@@ -1,6 +1,7 @@
 #include "platform/sdl/desktop_loop.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pr {
 
@@ -40,6 +41,15 @@ void FramePacer::frame_done(int64_t now) {
 uint32_t FramePacer::sleep_ms(int64_t now) const {
   if (due_ <= now) return 0;
   return static_cast<uint32_t>((due_ - now) * 1000 / tps_ + ((due_ - now) * 1000 % tps_ != 0));
+}
+
+DisplaySize window_display_size(int window_width, int window_height) {
+  int64_t w = std::max(1, window_width), h = std::max(1, window_height);
+  // Height over width runs from 4 / 3 (widest) to 16 / 9 (tallest); the rounded side never
+  // exceeds the window's, which lies beyond the exact value.
+  if (h * 9 > w * 16) h = std::llround(static_cast<double>(w) * 16 / 9);
+  else if (h * 3 < w * 4) w = std::max<int64_t>(1, std::llround(static_cast<double>(h) * 3 / 4));
+  return {static_cast<int>(w), static_cast<int>(h)};
 }
 
 void PointerInput::place(TouchPoint& t, double px, double py, const PointerMapping& m) {

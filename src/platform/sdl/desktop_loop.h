@@ -64,6 +64,14 @@ class FramePacer {
   int64_t anchor_ = 0, index_ = 0, due_ = 0;
 };
 
+// The display size a game in a window is started with: the largest rectangle inside the
+// window whose aspect the layout supports, portrait from 9:16 (tallest) to 3:4 (widest). A
+// window of another shape shows the view of that rectangle, letterboxed.
+struct DisplaySize {
+  int width = 0, height = 0;
+};
+DisplaySize window_display_size(int window_width, int window_height);
+
 // Where pointer positions land: the view placed in the window's output pixels, and the
 // display height the game was started with (raw device pixels are scaled by it).
 struct PointerMapping {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/particles.h"
+#include "platform/sdl/ttf_text_metrics.h"
 
 namespace pr {
 
@@ -522,7 +523,7 @@ struct Renderer::State {
 
   TTF_Font* pixel_font(FontId font) {
     if (!fonts[font]) {
-      std::string path = TextMetrics::font_path(font);
+      std::string path = font_path(font);
       if (path.empty()) return nullptr;
       fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
     }

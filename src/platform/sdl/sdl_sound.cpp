@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,24 @@ constexpr double kMaxPitch = 16;
 
 // Full scale of the stored 16-bit samples: 0.5 is stored exactly as 16384.
 constexpr float kSampleScale = 32768;
+
+// libasound's handler for its own errors.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card libasound writes every failed step of its device lookup to stderr
+// itself, eight lines before the game's own one. SDL loads it at run time, so the game loads
+// the same library first, only to give it a handler that says nothing; the game never links
+// it. Returns the library's handle (null when it is not installed), to close after SDL.
+void* silence_alsa() {
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return nullptr;
+  auto set = reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set) set(&ignore_alsa_error);
+  return lib;
+}
 
 }  // namespace
 
@@ -152,6 +171,7 @@ class DeviceLock {
 }  // namespace
 
 SdlSound::SdlSound() {
+  alsa_ = silence_alsa();
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!subsystem_) return;
   SDL_AudioSpec want{};
@@ -198,6 +218,7 @@ SdlSound::~SdlSound() {
   wait_until_synthesized();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (alsa_) dlclose(alsa_);
 }
 
 void SdlSound::callback(void* self, uint8_t* stream, int bytes) {

@@ -102,6 +102,7 @@ class SdlSound final : public Sound {
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when no device is open
   int channels_ = 2;
   bool subsystem_ = false;  // whether we hold a reference on SDL's audio subsystem
+  void* alsa_ = nullptr;    // libasound, kept loaded with its error reports silenced
 };
 
 }  // namespace pr

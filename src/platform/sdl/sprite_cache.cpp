@@ -14,7 +14,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/text_metrics.h"
+#include "platform/sdl/ttf_text_metrics.h"
 
 namespace pr {
 
@@ -96,7 +96,7 @@ Image placeholder(std::string_view name, int width, int height) {
       if (x < border || y < border || x >= width - border || y >= height - border)
         img.pixels[static_cast<size_t>(y) * width + x] = 0xFF200020u;
   if (!TTF_WasInit() && TTF_Init() != 0) return img;
-  std::string path = TextMetrics::font_path(0);
+  std::string path = font_path(0);
   if (path.empty()) return img;
   int size = static_cast<int>(std::min(height / 4.0, 1.7 * width / std::max<size_t>(1, name.size())));
   if (size < 6) return img;

@@ -1,0 +1,104 @@
+#pragma once
+// The window backend: SDL's video, a window and its renderer, the game's fonts and
+// sprite rasters, the audio device, and paced frames fed by the player's mouse,
+// fingers and keys. It knows the engine's canvas, view and input, not the game.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "engine/input.h"
+#include "engine/world.h"
+#include "platform/sdl/desktop_loop.h"
+#include "platform/sdl/desktop_stats.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sprite_cache.h"
+#include "platform/sdl/ttf_text_metrics.h"
+
+union SDL_Event;
+struct SDL_Keysym;
+
+namespace pr {
+
+// How the window is asked for.
+struct WindowSettings {
+  int width = 0, height = 0;  // 0: 9:16 at a share of the height the desktop leaves to windows
+  std::string data_dir;       // holds the sprite cache and F12's screenshots
+};
+
+// What the player asked for between two frames besides what goes into the game's input.
+struct WindowEvents {
+  int sound_toggles = 0;  // presses of M
+};
+
+class Window {
+ public:
+  // Opens SDL's video, the window and its renderer, and the audio device. Null when that
+  // cannot be done, with the one line to print in error and the exit code: 2 when there is no
+  // display, 1 when the window or its renderer cannot be made.
+  static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error,
+                                      int& exit_code);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The game's display size, fixed when the window opened.
+  DisplaySize display() const { return display_; }
+  TextMetrics& text() { return text_; }
+  // The audio device; null when there is none.
+  Sound* audio() { return sound_.available() ? &sound_ : nullptr; }
+  // The SVG files of the manifest that are missing (drawn as labelled placeholders).
+  std::vector<std::string> missing_sprite_files() const;
+
+  // Sleeps until the next frame is due and takes the events since the last one: touches, the
+  // wheel, the back key and the paused event go into input, positioned through view. False,
+  // at once, once closing was asked for (the close button, SIGTERM, SIGINT).
+  bool begin_frame(Input& input, Canvas& canvas, const View& view, WindowEvents& events);
+  // The frame rate measured as of the last completed frame.
+  double measured_fps() const { return meter_.rate(); }
+  // After the game ran its frame: draws and presents it unless the window is minimised or
+  // hidden, and measures the frame.
+  void end_frame(const Canvas& canvas, const View& view);
+  // A new game starts in the window: no touches held, its off-screen images to be redrawn.
+  void restarted(Canvas& canvas);
+
+  // A PNG of the canvas's last frame at the display size.
+  bool screenshot(const Canvas& canvas, const View& view, const std::string& file,
+                  std::string& error);
+  // Opens a web address (http or https only) in the system browser; false with a reason.
+  bool open_url(std::string_view url, std::string& error);
+
+ private:
+  struct Sdl;
+  Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl);
+  void handle(const SDL_Event& e, Input& input, Canvas& canvas, const View& view,
+              WindowEvents& events);
+  void key(const SDL_Keysym& k, Input& input, const Canvas& canvas, const View& view,
+           WindowEvents& events);
+  PointerMapping mapping(const View& view) const;
+  void to_output(double wx, double wy, double& px, double& py) const;
+  void save_window_screenshot(const Canvas& canvas, const View& view);
+  double seconds(int64_t ticks) const;
+
+  WindowSettings settings_;
+  std::unique_ptr<Sdl> sdl_;
+  std::unique_ptr<FrameStats> stats_;
+  DisplaySize display_;
+  TtfTextMetrics text_;
+  SpriteRasters rasters_;
+  SdlSound sound_;
+  Renderer renderer_;
+  PointerInput pointer_;
+  int64_t tps_;
+  FrameRateMeter meter_;
+  FramePacer pacer_;
+  std::optional<int64_t> started_;  // when the first frame began
+  int64_t update_began_ = 0;        // when begin_frame returned
+  bool closing_ = false;
+};
+
+}  // namespace pr

@@ -1,0 +1,85 @@
+#include "runner/window_host.h"
+
+#include "core/controller.h"
+
+namespace pr {
+
+namespace {
+
+// Without a script nobody reads the records; they are emptied this often (in frames) so that
+// a long session does not grow them without end.
+constexpr int64_t kRecordTrimFrames = 1800;
+
+// The game's settings in a window: its display is the window's (see Window::display).
+GameSettings window_settings(const RunOptions& options, const Window& window) {
+  GameSettings s;
+  s.data_dir = options.data_dir;
+  s.lang = options.lang;
+  s.display_width = window.display().width;
+  s.display_height = window.display().height;
+  s.seed = options.seed;
+  return s;
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const RunOptions& options, Window& window, bool scripted)
+    : window_(window),
+      scripted_(scripted),
+      session_(
+          window_settings(options, window), window.text(), window.audio(),
+          [this](std::string_view url) {
+            std::string error;
+            if (!window_.open_url(url, error)) session_.log().line(error);
+          },
+          true) {
+  if (!window.audio()) session_.log().line("no audio device: playing silent");
+  std::vector<std::string> missing = window.missing_sprite_files();
+  if (!missing.empty()) {
+    std::string line = "missing sprite files (drawn as placeholders):";
+    for (const auto& f : missing) line += " " + f;
+    session_.log().line(line);
+  }
+  session_.start(fps());
+}
+
+bool WindowHost::run_frames(int n) {
+  for (int i = 0; i < n; ++i)
+    if (!frame()) return false;
+  return true;
+}
+
+bool WindowHost::screenshot(const std::string& file, std::string& error) {
+  return window_.screenshot(session_.platform().canvas, game().world().view, file, error);
+}
+
+void WindowHost::restart() {
+  session_.restart(fps());
+  window_.restarted(session_.platform().canvas);
+}
+
+int WindowHost::play() {
+  while (frame()) {
+  }
+  game().close();
+  return 0;
+}
+
+bool WindowHost::frame() {
+  World& w = game().world();
+  Canvas& canvas = session_.platform().canvas;
+  WindowEvents events;
+  if (!window_.begin_frame(w.input, canvas, w.view, events)) return false;
+  for (int i = 0; i < events.sound_toggles; ++i)
+    if (Controller* c = w.first<Controller>()) c->toggle_sound();
+  session_.platform().fps = fps();
+  session_.frame();
+  window_.end_frame(canvas, w.view);
+  if (!scripted_ && ++frames_since_trim_ >= kRecordTrimFrames) {
+    session_.recorder().clear();
+    frames_since_trim_ = 0;
+  }
+  return true;
+}
+
+}  // namespace pr
