@@ -144,7 +144,7 @@ inline constexpr SpriteInfo kSprites[] = {
 };
 
 inline constexpr FontInfo kFonts[] = {
-    {"main_font", "paratype/PTS75F.ttf", 56},
+    {"main_font", "paratype/PTC75F.ttf", 52},
     {"main_font2", "paratype/PTS75F.ttf", 80},
     {"main_font3", "paratype/PTS75F.ttf", 56},
     {"main_font4", "paratype/PTS75F.ttf", 52},
