@@ -194,6 +194,24 @@ TEST(Mixer, ResamplesByLinearInterpolation) {
   }
 }
 
+TEST(Mixer, ALongCueKeptAtHalfRatePlaysForItsWholeLengthAndFollowsItsShape) {
+  // Twelve seconds of a slow ramp: long enough to be kept at half the rate.
+  const size_t n = 12 * kSampleRate;
+  Mixer m([n](SoundId) {
+    std::vector<float> ramp(n);
+    for (size_t i = 0; i < n; ++i) ramp[i] = static_cast<float>(i) / n;
+    return ramp;
+  });
+  EXPECT_GE(m.play(0, 1, false), 0);
+  std::vector<float> out = run(m, static_cast<int>(n) - 2);
+  EXPECT_TRUE(m.is_playing(0));
+  // Within a few 16-bit steps of the ramp all the way: read at the cue's own speed.
+  for (size_t f : {size_t{1000}, n / 2, n - 10})
+    EXPECT_NEAR(out[f], static_cast<double>(f) / n, 4.0 / 32768) << f;
+  run(m, 4);
+  EXPECT_FALSE(m.is_playing(0));
+}
+
 TEST(Mixer, GainsScaleAndTheSumIsClamped) {
   Mixer m = flat_mixer();
   int v = m.play(0, 1, false);

@@ -91,6 +91,9 @@ for lang in ${GALLERY_LANGS:-en ru}; do
       [[ -z "${GALLERY_ONLY:-}" || " $GALLERY_ONLY " == *" $name "* ]] || continue
       dir="$WORK/$lang-$display-$name"
       mkdir -p "$dir"
+      # One raster cache for all runs: each picture is rasterized once per display size.
+      mkdir -p "$WORK/cache"
+      ln -s "$WORK/cache" "$dir/cache"
       printf '%s\n' "${SAVE[$name]}" >"$dir/Save.sav"
       png="$OUT/${lang}_${display}_${name}.png"
       printf '%s\nscreenshot %s\n' "${SCRIPT[$name]}" "$png" >"$dir/scenario.script"

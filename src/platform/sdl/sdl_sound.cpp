@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_sound.h"
 
+#include <malloc.h>
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -57,10 +59,18 @@ void Mixer::load(SoundId sound) {
 void Mixer::store(SoundId sound, const std::vector<float>& samples) {
   if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
   std::vector<int16_t>& cue = cues_[sound];
+  auto quantized = [](float x) {
+    return static_cast<int16_t>(std::clamp(std::lround(x * kSampleScale), -32768L, 32767L));
+  };
+  half_rate_[sound] = static_cast<double>(samples.size()) >= kHalfRateSeconds * kSampleRate;
+  if (half_rate_[sound]) {
+    cue.resize(samples.size() / 2);
+    for (size_t i = 0; i < cue.size(); ++i)
+      cue[i] = quantized((samples[2 * i] + samples[2 * i + 1]) / 2);
+    return;
+  }
   cue.resize(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    cue[i] = static_cast<int16_t>(
-        std::clamp(std::lround(samples[i] * kSampleScale), -32768L, 32767L));
+  for (size_t i = 0; i < samples.size(); ++i) cue[i] = quantized(samples[i]);
 }
 
 int Mixer::play(SoundId sound, int priority, bool loop) {
@@ -131,13 +141,14 @@ void Mixer::mix(float* out, int frames, int channels) {
     const std::vector<int16_t>& s = cues_[v.sound];
     const double length = static_cast<double>(s.size());
     const float gain = static_cast<float>(v.gain * master_gain_) / kSampleScale;
+    const double step = half_rate_[v.sound] ? v.pitch / 2 : v.pitch;
     for (int f = 0; f < frames; ++f) {
       size_t i = static_cast<size_t>(v.position);
       float frac = static_cast<float>(v.position - static_cast<double>(i));
       float a = s[i];
       float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0);
       out[static_cast<size_t>(f) * channels] += gain * (a + (b - a) * frac);
-      v.position += v.pitch;
+      v.position += step;
       if (v.position >= length) {
         if (!v.loop) {
           v.active = false;
@@ -207,6 +218,8 @@ void SdlSound::synthesize_all() {
     }
     ready_[id].store(true, std::memory_order_release);
   }
+  // The music's float samples were freed above; give their pages back to the system.
+  malloc_trim(0);
 }
 
 void SdlSound::wait_until_synthesized() {

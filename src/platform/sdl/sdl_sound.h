@@ -61,9 +61,13 @@ class Mixer {
   Voice* voice_of(int handle);
 
   Source source_;
-  // 16-bit samples: half the memory of the synthesizer's floats (the music alone is 32 s) and
-  // still finer than anything a speaker plays back.
+  // 16-bit samples: half the memory of the synthesizer's floats and still finer than
+  // anything a speaker plays back. Cues of kHalfRateSeconds or more (the two-minute boost
+  // music) are kept at half the rate, each sample the mean of two: a tune loses nothing a
+  // listener misses above 11 kHz, and the window saves 5 MB.
+  static constexpr double kHalfRateSeconds = 10;
   std::array<std::vector<int16_t>, kSoundCount> cues_;
+  std::array<bool, kSoundCount> half_rate_{};
   std::array<Voice, kVoiceCount> voices_;
   uint64_t starts_ = 0;
   double master_gain_ = 1;
