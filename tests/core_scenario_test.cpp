@@ -1,6 +1,7 @@
 // The game core driven through the headless runner: taps, combo, income,
 // saves, language and damaged saves, across restarts.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ nlohmann::json run_and_dump(const TempDir& dir, const std::string& script,
   RunResult r = run_script(dir, script + "\ndump " + dir / "dump.json" + "\n", args, env);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return read_json(dir.path() / "dump.json");
+}
+
+// A number of the dump; a non-finite value would have been written as null and fail here.
+double num(const nlohmann::json& v) {
+  EXPECT_TRUE(v.is_number()) << v;
+  return v.is_number() ? v.get<double>() : 0;
 }
 
 std::string taps(int n) {
@@ -245,6 +252,13 @@ TEST(CoreScenario, OutOfRangeSaveValuesLoadInRange) {
       {"ore_count=1,5", "ore_count", 0},
       {"ore_count=nan", "ore_count", 0},
       {"ore_count=\"42\"", "ore_count", 42},
+      // Far outside the int range: clamped to the nearer end while still a real.
+      {"ore_color=3e9", "ore_color", 16777215},
+      {"ore_color=-3e9", "ore_color", 0},
+      {"achiv_ore_count_check_num=3e9", "achiv_ore_count_check", 1e45},
+      {"achiv_ore_clicks_check_num=3e9", "achiv_ore_clicks_check", 1e47},
+      {"achiv_ore_bonus_check_num=-3e9", "achiv_ore_bonus_check", 10},
+      {"boost_mode_perc_num=3e9", "boost_mode_perc_num", 5},
   };
   for (const auto& k : cases) {
     TempDir dir;
@@ -260,6 +274,42 @@ TEST(CoreScenario, OutOfRangeSaveValuesLoadInRange) {
   auto d = run_and_dump(dir, "");
   EXPECT_EQ(d["global"]["costmod"], 1e12);
   EXPECT_EQ(d["global"]["max_click_num"], 10);
+}
+
+TEST(CoreScenario, AmountsNearTheLargestDoubleSaturateAndSurviveARestart) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  TempDir dir;
+  write_save(dir,
+             "[obj_controller]\nore_count=1.7e308\nore_per_click=1e308\nore_per_second=1e308\n"
+             "ore_count_all=1.7e308\nore_count_hand=1.7e308\nore_count_auto=1.7e308\n"
+             "boost_mode_perc=500\n");
+  // Taps with a growing combo, then income through the periodic save, which also
+  // queues the first wealth level with its reward.
+  auto d = run_and_dump(dir, taps(30) + "frames 100\n");
+  EXPECT_EQ(num(d["global"]["ore_count"]), kMax);
+  auto c = entity(d, "controller");
+  for (const char* field : {"ore_count_all", "ore_count_hand", "ore_count_auto"})
+    EXPECT_EQ(num(c[field]), kMax) << field;
+  EXPECT_DOUBLE_EQ(num(c["ore_sec"]), 1e308 / 30 * 6);
+  // What is shown is the largest amount, not the zero a non-finite value shows as.
+  const std::string max_digits = "17976931348623157";
+  EXPECT_EQ(entity(d, "shop")["orre"].get<std::string>().substr(0, max_digits.size()), max_digits);
+  EXPECT_EQ(entity(d, "shop")["osk"].get<std::string>().substr(0, max_digits.size()), max_digits);
+
+  // The game closed with its saves: every real in the file is finite.
+  const auto save = save_file(dir);
+  const std::string text = read_file(save);
+  EXPECT_EQ(non_finite_lines(text), "");
+  for (const char* key : {"ore_count", "ore_count_all", "ore_count_hand", "ore_count_auto"})
+    EXPECT_EQ(saved_real(save, "obj_controller", key), kMax) << key;
+  EXPECT_EQ(saved_real(save, "obj_controller", "ore_per_click"), 1e308);
+  EXPECT_EQ(saved_text(save, "achiev_ready_list", "1").substr(0, 4 + max_digits.size()),
+            "1 0-" + max_digits);
+
+  // The next start reads the ore back and plays on.
+  auto again = run_and_dump(dir, taps(1) + "frames 1\n");
+  EXPECT_EQ(num(again["global"]["ore_count"]), kMax);
+  EXPECT_EQ(num(entity(again, "controller")["ore_count_all"]), kMax);
 }
 
 TEST(CoreScenario, SecondTouchPointMinesOnlyWhenTheSaveAllowsIt) {

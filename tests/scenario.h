@@ -90,6 +90,20 @@ inline void write_save(const TempDir& dir, const std::string& ini) {
   write_file(save_file(dir), ini);
 }
 
+// The lines of an INI text whose value is an infinity or NaN, as the store would print them.
+inline std::string non_finite_lines(const std::string& ini) {
+  std::istringstream in(ini);
+  std::string line, found;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string v = line.substr(eq + 1);
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) v.erase(0, 1);
+    if (v == "inf" || v == "nan" || v == "infinity") found += line + "\n";
+  }
+  return found;
+}
+
 // The first entity of a kind in a dump (null json when none).
 inline nlohmann::json entity(const nlohmann::json& dump, const std::string& kind) {
   for (const auto& e : dump["entities"])

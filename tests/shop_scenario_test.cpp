@@ -3,6 +3,7 @@
 // and restarts at every stage.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -612,6 +613,44 @@ TEST(ShopScenario, EveryScreenDrawsInBothLanguages) {
   }
 }
 
+TEST(ShopScenario, PricesAndIncomesNearTheLargestDoubleSaturate) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  // One pickaxe with two upgrades bought and the third offered, at amounts near the limit.
+  Scenario s(
+      "[obj_controller]\nore_count=1.79e308\n"
+      "[shop_upgrade_bonus]\nshop_upgrade_bonus[1]=1e308\n"
+      "[obj_shop_cost]\nshop_cost[1]=1.75e308\n"
+      "[obj_shop]\nshop_upgrade[1,0]=1\nshop_upgrade[1,1]=2\nshop_upgrade[1,2]=2\n"
+      "shop_upgrade[1,3]=1\n");
+  s.add(open_shop()).dump("loaded").add(buy(1)).dump("bought");
+  s.add(open_upgrades()).add(buy_upgrade(1, 3)).add("frames 10").dump("upgraded");
+  s.add("restart\nframes 10").dump("restarted");
+  s.run();
+
+  // The doublings of the bought upgrades stop at the limit.
+  EXPECT_EQ(entity(s["loaded"], "shop")["shop_upgrade_bonus"][1], kMax);
+  auto bought = s["bought"];
+  EXPECT_EQ(find(bought, "shop_tab", 1)["value"], 2);
+  EXPECT_EQ(entity(bought, "shop")["shop_cost"][1], kMax);
+  EXPECT_EQ(bought["global"]["ore_per_second"], kMax);
+  EXPECT_EQ(find(bought, "shop_tab", 1)["totalcost_s"], "1 797 693 134*10");
+  EXPECT_EQ(find(bought, "shop_tab", 1)["step"], 299);
+  auto upgraded = s["upgraded"];
+  EXPECT_EQ(entity(upgraded, "controller")["own_upgrades"], 1);
+  for (const char* g : {"ore_count", "ore_per_second", "add_click", "ore_per_click"})
+    EXPECT_TRUE(upgraded["global"][g].is_number()) << g;
+  EXPECT_EQ(upgraded["global"]["ore_per_second"], kMax);
+  EXPECT_EQ(entity(upgraded, "shop")["shop_cost"][1], kMax);
+
+  // The file holds finite numbers only, and the next start reads them back.
+  const std::string text = read_file(s.file("data") / "Save.sav");
+  EXPECT_EQ(non_finite_lines(text), "");
+  auto restarted = s["restarted"];
+  EXPECT_EQ(restarted["global"]["ore_per_second"], kMax);
+  EXPECT_EQ(entity(restarted, "shop")["shop_cost"][1], kMax);
+  EXPECT_EQ(entity(restarted, "shop")["shop_upgrade_bonus"][1], kMax);
+}
+
 // A press at (700, Y), the moves given (each followed by one frame), a release.
 std::string gesture(double y, const std::vector<double>& moves) {
   std::string s = "press 700 " + std::to_string(y) + "\nframes 1\n";
@@ -701,7 +740,8 @@ TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
     int rows = 0;
     bool bar_covers = false;
     for (const auto& cmd : read_json(s.file(name + ".draws"))) {
-      if (cmd["sprite"] == "sp_main_plash" && cmd["frame"] != 2) {
+      // A draw record holds only its own kind's fields: value() reads a missing one safely.
+      if (cmd.value("sprite", "") == "sp_main_plash" && cmd.value("frame", -1) != 2) {
         ++rows;
         bar_covers = false;
         const double y = num(cmd["y"]);
@@ -711,7 +751,7 @@ TEST(ShopScenario, RowsAreDrawnWhereTheListStandsAndNeverAboveTheCutOff) {
         EXPECT_GT(y - half_row, cut_off) << name;
       }
       // The bar, drawn over the rows, is opaque down to its lower edge.
-      if (cmd["op"] == "rect" && num(cmd["alpha"]) == 1 && num(cmd["y1"]) <= cut_off &&
+      if (cmd.value("op", "") == "rect" && num(cmd["alpha"]) == 1 && num(cmd["y1"]) <= cut_off &&
           num(cmd["y2"]) >= bar_bottom - 1e-9)
         bar_covers = true;
     }

@@ -74,7 +74,7 @@ void AchievTab::set_up() {
     ach_name = c.l_upgr[item][0] + " ";
     ach_description = c.l_buy_item + "\"" + c.l_upgr[item][0] + "\" ";
     ach_upgrade = 1;
-    ach_preff = "I";
+    ach_preff = 'I';
   } else {
     const Group& g = *group_of(num);
     const int level = num - g.base;

@@ -11,7 +11,7 @@
 namespace pr {
 
 namespace {
-std::string percent_text(double p) { return "+" + plain_number(p) + "%"; }
+std::string percent_text(double p) { return '+' + plain_number(p) + '%'; }
 }  // namespace
 
 void ClosingBonus::on_create() {

@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/ore.h"
 #include "core/settings.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/button_shop.h"
 #include "shop/button_stats.h"
@@ -82,7 +83,7 @@ double get(Controller& c, const SaveKey& k) {
 void set(Controller& c, const SaveKey& k, double v) {
   if (k.field) c.*k.field = v;
   else if (k.global_field) global.*k.global_field = v;
-  else c.*k.color_field = static_cast<Color>(v);
+  else c.*k.color_field = clamped_int(v, 0, 0xFFFFFF);
 }
 
 double clampd(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
@@ -97,17 +98,14 @@ const SoundId kTapSound[] = {snd("snd_tap_1"), snd("snd_tap_2"), snd("snd_tap_3"
 // unreachable last one once the index has reached the bound.
 template <size_t N>
 double threshold(const double (&table)[N], double index) {
-  const int bound = static_cast<int>(N) - 1;
-  int i = static_cast<int>(index);
-  return i < bound ? table[std::max(i, 1)] : table[bound];
+  return table[clamped_int(index, 1, static_cast<int>(N) - 1)];
 }
 
 }  // namespace
 
 double boost_percent(const Controller& c, double level) {
   // A level outside the table (an edited save) gives the nearest level's percent.
-  int i = static_cast<int>(std::lround(clampd(level, 0, 5)));
-  return c.boost_mode_lvl[i];
+  return c.boost_mode_lvl[clamped_int(std::round(level), 0, 5)];
 }
 
 void Controller::on_create() {
@@ -190,9 +188,8 @@ void Controller::load_keys(bool startup) {
   // The tier indexes the colour and divisor tables.
   ore = clampd(std::round(ore), 0, 8);
   // The divisor must be one of the tiers' own, else amounts shown and paid diverge.
-  if (!is_tier_divisor(global.costmod)) global.costmod = tier_divisor(static_cast<int>(ore));
+  if (!is_tier_divisor(global.costmod)) global.costmod = tier_divisor(clamped_int(ore, 0, 8));
   ore_picture = clampd(std::round(ore_picture), 0, 1);
-  ore_color = static_cast<Color>(clampd(ore_color, 0, 16777215));
   global.sound = global.sound != 0 ? 1 : 0;
   // One to ten touch points are examined for taps.
   global.max_click_num = clampd(std::round(global.max_click_num), 1, 10);
@@ -249,7 +246,8 @@ std::vector<std::string>& Controller::ready_list() { return world().first<Shop>(
 ParticleSystem& Controller::particles() { return *world().first<Shop>()->particle_ore; }
 
 double Controller::achievement_reward() const {
-  return (global.ore_per_second + global.ore_per_click * ach_bonus1) * ach_bonus2;
+  return sat_mul(sat_add(global.ore_per_second, sat_mul(global.ore_per_click, ach_bonus1)),
+                 ach_bonus2);
 }
 
 void Controller::arm_chime(int frames) {
@@ -264,13 +262,14 @@ void Controller::on_begin_frame() {
 void Controller::on_frame() {
   // Passive income, held only while a popup is open during a boost.
   if (!(global.popup_open == 1 && global.boost_mode == 1)) {
-    ore_sec = (global.ore_per_second / 30 + global.ore_per_second / 30 / 100 * boost_mode_perc) *
-              global.compens;
-    global.ore_count += ore_sec;
-    ore_count_auto += ore_sec;
-    ore_count_all += ore_sec;
+    ore_sec = sat_mul(sat_add(global.ore_per_second / 30,
+                              global.ore_per_second / 30 / 100 * boost_mode_perc),
+                      global.compens);
+    global.ore_count = sat_add(global.ore_count, ore_sec);
+    ore_count_auto = sat_add(ore_count_auto, ore_sec);
+    ore_count_all = sat_add(ore_count_all, ore_sec);
   }
-  // 2-4.
+  // Taps on the ore, then the combo and the press animation they start.
   taps_on_ore();
   combo_update();
   press_animation();
@@ -321,13 +320,13 @@ void Controller::taps_on_ore() {
     if (ore_press != 1 && ore_press != 2) ore_press = 1;
     ore_count_clicks += 1;
 
-    double pre = global.ore_per_click + global.ore_per_click / 100 * boost_mode_perc;
-    double result = pre + pre / 100 * closing_pers;
-    ore_count_all += result;
-    ore_count_hand += result;
+    double pre = sat_add(global.ore_per_click, global.ore_per_click / 100 * boost_mode_perc);
+    double result = sat_add(pre, pre / 100 * closing_pers);
+    ore_count_all = sat_add(ore_count_all, result);
+    ore_count_hand = sat_add(ore_count_hand, result);
     double shown = result / global.costmod;
     if (shown <= 0.1) shown = 0.1;
-    global.ore_count += shown * global.costmod;
+    global.ore_count = sat_add(global.ore_count, sat_mul(shown, global.costmod));
 
     closing_on = 1;
     closing_cooldown = closing_cooldown_max;

@@ -178,8 +178,8 @@ Powered tab_price(double v) {
 
 Powered item_income(double v, std::string_view persec) {
   v = sane(v);
-  if (v < 10) return whole_text("+" + one_decimal(v) + std::string(persec));
-  if (v < 1e10) return whole_text("+" + grouped_whole(v, 3) + std::string(persec));
+  if (v < 10) return whole_text('+' + one_decimal(v) + std::string(persec));
+  if (v < 1e10) return whole_text('+' + grouped_whole(v, 3) + std::string(persec));
   const Powered p = power_of_ten(v);
   Powered out;
   out.head = "+" + p.text;

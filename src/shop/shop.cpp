@@ -11,6 +11,7 @@
 #include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/shop_tab.h"
 
@@ -95,8 +96,9 @@ void Shop::on_timer(int n) {
       break;
     case 2: {
       const Controller& c = *w.first<Controller>();
-      double ps = (global.ore_per_second + global.ore_per_second / 100 * c.boost_mode_perc) /
-                  global.costmod;
+      double ps =
+          sat_add(global.ore_per_second, global.ore_per_second / 100 * c.boost_mode_perc) /
+          global.costmod;
       osk = per_second_header(ps);
       opk = w.platform.text->width(c.main_font3, osk) / 2 - 5;
       break;

@@ -11,6 +11,7 @@
 #include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
@@ -175,7 +176,7 @@ void ShopTab::set_up() {
     for (int k = 1; k <= 4; ++k) {
       if (shop.shop_upgrade[num][k] == 2) {
         upgrade[k] = 2;
-        shop.shop_upgrade_bonus[num] *= 2;
+        shop.shop_upgrade_bonus[num] = sat_mul(shop.shop_upgrade_bonus[num], 2);
       }
     }
   }
@@ -256,10 +257,11 @@ void ShopTab::apply_purchase() {
   IniStore& ini = *w.platform.ini;
 
   // Paid.
-  global.ore_count -= totalcost * global.costmod;
+  global.ore_count = sat_add(global.ore_count, -sat_mul(totalcost, global.costmod));
 
   // The end item's price never grows.
-  if (num != kItems) shop.shop_cost[num] += shop.shop_cost[num] / 100 * global.sperc;
+  if (num != kItems)
+    shop.shop_cost[num] = sat_add(shop.shop_cost[num], shop.shop_cost[num] / 100 * global.sperc);
   ini.open(kSaveFile);
   ini.write_real("obj_shop_cost", cost_key(num), shop.shop_cost[num]);
   ini.close();
@@ -296,9 +298,9 @@ void ShopTab::apply_purchase() {
   c.arm(6, 7, true);
 
   // The item's income joins the income per second and the tap.
-  global.ore_per_second += shop.shop_upgrade_bonus[num];
-  global.add_click += shop.shop_upgrade_bonus[num] / 100 * global.pperc;
-  global.ore_per_click = global.base_click + global.add_click;
+  global.ore_per_second = sat_add(global.ore_per_second, shop.shop_upgrade_bonus[num]);
+  global.add_click = sat_add(global.add_click, shop.shop_upgrade_bonus[num] / 100 * global.pperc);
+  global.ore_per_click = sat_add(global.base_click, global.add_click);
 
   // The price and income texts next frame; the shop saves its prices three frames later.
   arm(2, 1);

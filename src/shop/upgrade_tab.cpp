@@ -9,6 +9,7 @@
 #include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
@@ -160,7 +161,7 @@ void UpgradeTab::count_purchase() {
   Controller& c = *w.first<Controller>();
 
   // Paid at once.
-  global.ore_count -= totalcost * global.costmod;
+  global.ore_count = sat_add(global.ore_count, -sat_mul(totalcost, global.costmod));
   // Applied next frame; closing the game lets it finish.
   arm(1, 1, true);
   // The counter, and the infrastructure check without a chime.
@@ -185,9 +186,10 @@ void UpgradeTab::apply_purchase() {
   const double income = shop.shop_upgrade_bonus[num];
 
   // The units owned now mine twice as much from now on.
-  global.ore_per_second += owned * income;
-  global.add_click += owned * income / 100 * global.pperc;
-  global.ore_per_click = global.base_click + global.add_click;
+  const double gained = sat_mul(owned, income);
+  global.ore_per_second = sat_add(global.ore_per_second, gained);
+  global.add_click = sat_add(global.add_click, gained / 100 * global.pperc);
+  global.ore_per_click = sat_add(global.base_click, global.add_click);
 
   // The item's row: doubled income, a dearer next unit.
   if (ShopTab* row = shop_row(w, num)) {
@@ -195,8 +197,9 @@ void UpgradeTab::apply_purchase() {
     row->arm(2, 3);
     row->arm(3, 4);
   }
-  shop.shop_upgrade_bonus[num] *= 2;
-  shop.shop_cost[num] += std::round(shop.shop_cost[num] / 100 * global.sperc);
+  shop.shop_upgrade_bonus[num] = sat_mul(shop.shop_upgrade_bonus[num], 2);
+  shop.shop_cost[num] =
+      sat_add(shop.shop_cost[num], std::round(shop.shop_cost[num] / 100 * global.sperc));
   shop.arm(2, 5);
 
   // The doubled income is not stored: the file keeps the income before doublings.

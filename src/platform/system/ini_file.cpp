@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/saturate.h"
+
 // The dialect written and read here:
 //
 //   [section]
@@ -617,7 +619,7 @@ void IniFileStore::write_real(std::string_view section, std::string_view key, do
                          std::string(key) + "' of section '" + std::string(section) + "'");
     return;
   }
-  if (state_->current->doc.set(section, key, Value{format_real(value), true})) state_->dirty = true;
+  if (state_->current->doc.set(section, key, Value{format_real(saturate(value)), true})) state_->dirty = true;
 }
 
 void IniFileStore::write_string(std::string_view section, std::string_view key,
