@@ -42,7 +42,7 @@ screen main_rest "[obj_controller]
 ore_count=1234" "frames 40"
 
 screen main_combo "[obj_controller]
-ore_count=1234" "$(for i in $(seq 1 40); do echo "tap-on ore"; done)
+ore_count=1234" "$(for i in $(seq 1 160); do echo "tap-on ore"; done)
 frames 1"
 
 screen shop_tier0 "[obj_controller]
