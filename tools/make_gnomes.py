@@ -8,7 +8,7 @@ pick, which swing about the shoulder while the upper body leans about the hips.
   sp_gnoome_N    44-frame work cycle: lift, wind-up, swing; the pick's tip meets the ore
                  on frame 32, 245 units left of and 160 above the origin
   sp_gnoome_N_b  24-frame idle: breathing, a blink
-  sp_gnoome_N_c  24-frame idle: taps the pick on the ground, looks about
+  sp_gnoome_N_a  24-frame idle: taps the pick on the ground, looks about
 
 Run: python3 tools/make_gnomes.py (rewrites assets/sprites/sp_gnoome_*).
 """
@@ -183,7 +183,7 @@ def main():
             # taps the pick twice and glances towards the viewer and back
             tap = 5 * max(0.0, math.sin(4 * math.pi * f / 24))
             look = round(8 * math.sin(2 * math.pi * f / 24))
-            write(f'sp_gnoome_{g}_c', f, frame(c, REST_SWING + tap, 0, look=look, brow=2 if f < 12 else 0))
+            write(f'sp_gnoome_{g}_a', f, frame(c, REST_SWING + tap, 0, look=look, brow=2 if f < 12 else 0))
 
 
 if __name__ == '__main__':

@@ -137,8 +137,8 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_gnoome_2_b", 24, 520, 480, 300, 400},
     // the gnomes' second idle animations, and their work cycles: the pick's tip meets the ore
     // on frame 32, 245 units left of and 160 above the origin
-    {"sp_gnoome_1_c", 24, 520, 480, 300, 400},
-    {"sp_gnoome_2_c", 24, 520, 480, 300, 400},
+    {"sp_gnoome_1_a", 24, 520, 480, 300, 400},
+    {"sp_gnoome_2_a", 24, 520, 480, 300, 400},
     {"sp_gnoome_1", 44, 520, 480, 300, 400},
     {"sp_gnoome_2", 44, 520, 480, 300, 400},
 };
