@@ -102,5 +102,35 @@ TEST(TextLayoutScenario, NoTextRunsIntoAnotherOnAnyListScreen) {
   }
 }
 
+TEST(TextLayoutScenario, TheHeaderAmountsStayInsideTheViewAtTheFarTiers) {
+  // Diamond ore with forty-digit amounts: the header's count and income per second are the
+  // longest texts of the game; each takes a smaller size rather than leave the view.
+  TtfTextMetrics m;
+  const std::string save =
+      "[obj_controller]\nore=8\nore_picture=1\ncostmod=1e24\nore_count=7.5e58\n"
+      "ore_per_second=4.4e57\n";
+  for (std::string lang : {"en", "ru"})
+    for (std::string display : {"1080x1920", "1536x2048"}) {
+      TempDir dir;
+      write_save(dir, save);
+      const std::string script = "frames 40\ndraws " + dir / "draws.json" + "\ndump " +
+                                 dir / "dump.json" + "\n";
+      RunResult r = run_script(dir, script, "--lang " + lang + " --display " + display);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const auto view = read_json(dir.path() / "dump.json")["view"];
+      const double left = view["left"], right = left + view["width"].get<double>();
+      auto boxes = text_boxes(read_json(dir.path() / "draws.json"), m);
+      int header_texts = 0;
+      for (const Box& b : boxes) {
+        if (b.y2 > 300) continue;  // the header's two lines stand in the top tiles
+        ++header_texts;
+        EXPECT_GE(b.x1, left) << lang << " " << display << ": \"" << b.text << "\"";
+        EXPECT_LE(b.x2, right) << lang << " " << display << ": \"" << b.text << "\"";
+      }
+      EXPECT_GE(header_texts, 3) << lang << " " << display;
+      expect_no_overlaps(boxes, lang + " " + display + " header");
+    }
+}
+
 }  // namespace
 }  // namespace pr::test
