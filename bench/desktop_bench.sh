@@ -20,12 +20,12 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 WARM=60  # two seconds first: pictures are rasterized, the pacing settles
 
-# session NAME SCRIPT-BODY: runs the game on the script after the warm-up frames.
+# session NAME SCRIPT-BODY [DATA-DIR]: runs the game on the script after the warm-up frames.
 session() {
   { echo "frames $WARM"; printf '%s\n' "$2"; echo quit; } >"$WORK/$1.script"
   xvfb-run -a -s "-screen 0 1080x1920x24" env SDL_AUDIODRIVER=dummy \
     PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN" --script "$WORK/$1.script" \
-    --data-dir "$WORK/data" --display 540x960 --seed 1 >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+    --data-dir "${3:-$WORK/data}" --display 540x960 --seed 1 >"$WORK/$1.out" 2>"$WORK/$1.err" ||
     { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
 }
 
@@ -64,8 +64,19 @@ taps() {  # taps N GAP: N taps on the ore, GAP frames after each (a tap itself i
 session fast "$(taps 300 0)"    # 15 taps a second for 20 seconds
 session idle "frames 300"       # 10 seconds
 session five "$(taps 50 4)"     # 5 taps a second for 10 seconds
+# A boost: the house advertisement over the game for five seconds, then 15 taps a second for
+# 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
+# before the boost (measured for a comparison) has no --settings and skips it.
+if "$BIN" --help | grep -q -- --settings; then
+  mkdir -p "$WORK/boost"
+  printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
+    >"$WORK/boost/Save.sav"
+  session boost "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 300 0)" \
+    "$WORK/boost"
+fi
 
 grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
 figures fast
 figures idle
 figures five
+[ -f "$WORK/boost.tsv" ] && figures boost

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "platform/sdl/window.h"
 #include "platform/system/ini_file.h"
+#include "platform/system/settings_file.h"
 #include "platform/system/stop_signal.h"
 #include "runner/headless_host.h"
 #include "runner/options.h"
@@ -51,6 +52,7 @@ int run_headless(const pr::RunOptions& run, const std::string& text, const std::
     s.display_height = run.display_height;
   }
   s.seed = run.seed;
+  if (run.settings) s.settings_file = *run.settings;
 
   pr::HeadlessHost host(s);
   int code = pr::run_script(host, text, name, std::cerr);
@@ -111,6 +113,13 @@ int main(int argc, char** argv) {
 
   std::string text, name;
   if (!read_script(o.run, o.headless, text, name)) return 2;
+  if (pr::SettingsFile settings; o.run.settings) {
+    std::string error;
+    if (!pr::read_settings_file(*o.run.settings, settings, error)) {
+      std::cerr << "pebblerage: " << error << "\n";
+      return 2;
+    }
+  }
   // From here on SIGTERM and SIGINT close the game as quit does, saves included.
   pr::install_stop_handlers();
   try {

@@ -103,7 +103,14 @@ void expect_same_progress(const nlohmann::json& before, const nlohmann::json& af
   EXPECT_EQ(s0["shop_cost"], s1["shop_cost"]);
   EXPECT_EQ(s0["shop_upgrade_bonus"], s1["shop_upgrade_bonus"]);
   EXPECT_EQ(s0["shop_upgrade"], s1["shop_upgrade"]);
-  EXPECT_EQ(s0["upgr_list"], s1["upgr_list"]);
+  // A global row's key carries its upgrade's number; Miner skills' sub-number follows the tier
+  // of its offer, which a restart makes anew.
+  auto upgrades_listed = [](const nlohmann::json& list) {
+    std::vector<double> out;
+    for (const auto& k : list) out.push_back(num(k) < 1000 ? std::floor(num(k) / 5) : num(k));
+    return out;
+  };
+  EXPECT_EQ(upgrades_listed(s0["upgr_list"]), upgrades_listed(s1["upgr_list"]));
   auto c0 = entity(before, "controller"), c1 = entity(after, "controller");
   for (const char* f : {"ore", "ore_color", "ore_picture", "own_items", "unic_items",
                         "own_upgrades", "max_base_click"})
@@ -148,7 +155,8 @@ TEST(ShopScenario, FirstPurchaseCountsOnReleaseAndAppliesNextFrame) {
 
   auto offered = s["offered"];
   EXPECT_EQ(entity(offered, "shop")["shop_upgrade"][1][1], 1);
-  EXPECT_EQ(entity(offered, "shop")["upgr_list"], nlohmann::json::array({1001}));
+  // Miner skills (114 × 5) comes with the first pickaxe too.
+  EXPECT_EQ(entity(offered, "shop")["upgr_list"], nlohmann::json::array({570, 1001}));
   EXPECT_EQ(find(offered, "upgrade_tab", 1, 1)["cost"], 100);
 
   EXPECT_EQ(saved_real(s.file("saved.sav"), "obj_shop_cost", "shop_cost[1]"), 10.5);
@@ -305,7 +313,8 @@ TEST(ShopScenario, UpgradesBeforeAndAfterTheTopazCurrencyChangeSurviveARestart) 
   auto shop = entity(up, "shop");
   EXPECT_EQ(shop["shop_upgrade_bonus"][1], 0.2);
   EXPECT_EQ(shop["shop_cost"][1], 11.5);  // 10.5 + round(0.525)
-  EXPECT_EQ(shop["upgr_list"], nlohmann::json::array({1002, 3001}));
+  // Boost level 1 (101 × 5) with the first of item 3, Miner skills with the first pickaxe.
+  EXPECT_EQ(shop["upgr_list"], nlohmann::json::array({505, 570, 1002, 3001}));
   EXPECT_EQ(find(up, "upgrade_tab", 1, 2)["cost"], 1000);
   EXPECT_TRUE(find(up, "upgrade_tab", 1, 1).is_null());  // slid out and removed
   EXPECT_NEAR(num(up["global"]["ore_per_second"]), 0.1 + 0.1 + 2, 1e-12);
@@ -379,8 +388,9 @@ TEST(ShopScenario, ItemUpgradesDoubleTheIncomeOfEveryUnitAndSlideOutOneAtATime) 
   auto all = s["all"];
   EXPECT_EQ(entity(all, "controller")["own_upgrades"], 4);
   EXPECT_EQ(entity(all, "shop")["shop_upgrade_bonus"][1], 1.6);
-  EXPECT_EQ(entity(all, "shop")["upgr_list"], nlohmann::json::array());
-  EXPECT_EQ(all["global"]["shop_items_number"], 0);
+  // Only Miner skills, offered with the first pickaxe, is left.
+  EXPECT_EQ(entity(all, "shop")["upgr_list"], nlohmann::json::array({570}));
+  EXPECT_EQ(all["global"]["shop_items_number"], 1);
   EXPECT_TRUE(find(all, "upgrade_tab", 1).is_null());
   EXPECT_EQ(find(all, "shop_tab", 1)["upgrade"], nlohmann::json::array({nullptr, 2, 2, 2, 2}));
   // 100, 1 000, 10 000 and 100 000, whatever the number of pickaxes.
@@ -464,7 +474,8 @@ TEST(ShopScenario, ShortListsRestAtTheTopAndTheStatisticsPageScrollsThirteenRows
   s.add("tap-on button_stats\nframes 10\ndrag 600 1900 1100 2\nframes 80").dump("stats");
   s.run();
   auto up = s["upgrades"];
-  EXPECT_EQ(up["global"]["shop_items_number"], 2);
+  // Two item upgrades and Miner skills.
+  EXPECT_EQ(up["global"]["shop_items_number"], 3);
   EXPECT_NEAR(num(entity(up, "shop")["y"]), kTopRest, 1e-3);
   auto st = s["stats"];
   EXPECT_EQ(st["global"]["screen"], 3);

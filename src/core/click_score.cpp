@@ -11,34 +11,23 @@
 
 namespace pr {
 
-void ore_chip_burst(World& w, double x, double y) {
-  Controller& c = *w.first<Controller>();
-  ParticleSystem& ps = c.particles();
-  Random& r = w.random;
+OreChips::OreChips() {
+  chip_a.sprite = spr("sp_ore_chip");
+  chip_a.xscale = chip_a.yscale = 0.2;
+  chip_a.speed_min = 2;
+  chip_a.speed_max = 6;
+  chip_a.speed_incr = 0.4;
+  chip_a.dir_min = 0;
+  chip_a.dir_max = 359;
+  chip_a.dir_wiggle = 1;
+  chip_a.gravity = 1.5;
+  chip_a.orient_min = 0;
+  chip_a.orient_max = 359;
+  chip_a.life = 50;
+  chip_b = chip_a;
+  chip_a.orient_incr = -20;
+  chip_b.orient_incr = 20;
 
-  // Settings are taken now: the burst follows this moment's zoom and tier colour.
-  ParticleType chip;
-  chip.sprite = spr("sp_ore_chip");
-  chip.size_min = 1 * c.backx;
-  chip.size_max = 2 * c.backx;
-  chip.xscale = chip.yscale = 0.2;
-  chip.speed_min = 2;
-  chip.speed_max = 6;
-  chip.speed_incr = 0.4;
-  chip.dir_min = 0;
-  chip.dir_max = 359;
-  chip.dir_wiggle = 1;
-  chip.gravity = 1.5;
-  chip.orient_min = 0;
-  chip.orient_max = 359;
-  chip.life = 50;
-  ParticleType chip_cw = chip, chip_ccw = chip;
-  chip_cw.orient_incr = -20;
-  chip_ccw.orient_incr = 20;
-
-  ParticleType dust;
-  dust.size_min = 2 * c.backx;
-  dust.size_max = 3 * c.backx;
   dust.size_incr = -0.05;
   dust.color = make_color(64, 64, 64);
   dust.speed_min = 4;
@@ -50,17 +39,32 @@ void ore_chip_burst(World& w, double x, double y) {
   dust.orient_relative = true;
   dust.additive = true;
   dust.life = 60;
+}
+
+void OreChips::burst(World& w, double x, double y, double spread_x, double spread_y,
+                     double chip_a_max) {
+  Controller& c = *w.first<Controller>();
+  ParticleSystem& ps = c.particles();
+  Random& r = w.random;
+
+  // Sizes follow this moment's zoom.
+  chip_a.size_min = chip_b.size_min = 1 * c.backx;
+  chip_a.size_max = chip_b.size_max = 2 * c.backx;
+  dust.size_min = 2 * c.backx;
+  dust.size_max = 3 * c.backx;
 
   auto group = [&](ParticleType& type, double lo, double hi, bool tinted) {
     int count = static_cast<int>(std::lround(r.uniform(lo, hi)));
-    double gx = x + r.uniform(-20, 20), gy = y + r.uniform(-12, 12);
+    double gx = x + r.uniform(-spread_x, spread_x), gy = y + r.uniform(-spread_y, spread_y);
     if (tinted) type.color = static_cast<Color>(c.ore_color - r.uniform(0, 10));
     ps.burst(type, gx, gy, count);
   };
-  group(chip_cw, 0, 2, true);
-  group(chip_ccw, 1, 2, true);
+  group(chip_a, 0, chip_a_max, true);
+  group(chip_b, 1, 2, true);
   group(dust, 1, 9, false);
 }
+
+void ore_chip_burst(World& w, double x, double y) { OreChips().burst(w, x, y, 20, 12, 2); }
 
 void ClickScore::on_create() {
   // In front of the chips it flies over.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/entity.h"
+#include "engine/particles.h"
 
 namespace pr {
 
@@ -21,7 +22,18 @@ class ClickScore : public Entity {
   double show = 0;
 };
 
-// The chip burst of a hit on ore at (x, y), in the shared particle system.
+// The three kinds of particle a blow on the ore throws: chips turning either way, and dust.
+struct OreChips {
+  OreChips();
+  // One burst at (x, y) in the shared particle system, with this moment's zoom and ore colour:
+  // each kind at its own random offset of up to spread_x and spread_y, from 0 to chip_a_max
+  // chips of the first kind, 1 or 2 of the second, 1 to 9 specks of dust.
+  void burst(World& world, double x, double y, double spread_x, double spread_y,
+             double chip_a_max);
+  ParticleType chip_a, chip_b, dust;
+};
+
+// The chip burst of a tap on the ore at (x, y).
 void ore_chip_burst(World& world, double x, double y);
 
 }  // namespace pr

@@ -11,7 +11,6 @@
 #include "core/closing_bonus.h"
 #include "core/globals.h"
 #include "core/ore.h"
-#include "core/settings.h"
 #include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/button_shop.h"
@@ -19,6 +18,11 @@
 #include "shop/button_upgrades.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
+#include "upgrades/ad_identifiers.h"
+#include "upgrades/bonus_button.h"
+#include "upgrades/chacker.h"
+#include "upgrades/gnoome_1.h"
+#include "upgrades/gnoome_2.h"
 
 namespace pr {
 
@@ -103,6 +107,13 @@ double threshold(const double (&table)[N], double index) {
 
 }  // namespace
 
+SoundId random_tap_sound(Random& random) {
+  // Three draws, two of them without snd_tap_2, which therefore comes seldom.
+  int list = random.index(3);
+  int n = list < 2 ? random.choose(kTapSoundsA) : random.choose(kTapSoundsB);
+  return kTapSound[n - 1];
+}
+
 double boost_percent(const Controller& c, double level) {
   // A level outside the table (an edited save) gives the nearest level's percent.
   return c.boost_mode_lvl[clamped_int(std::round(level), 0, 5)];
@@ -128,15 +139,23 @@ void Controller::on_create() {
   w.view.top = 0;
   w.view.left = std::round(s - s / 28.0);
 
-  // Advertisement identifiers and clients.
-  global.AppId = kAdAppId;
-  global.ZoneId = kAdZoneId;
-  global.ZoneId2 = kAdZoneId2;
-  global.ZoneId3 = kAdZoneId3;
-  global.V4VCZoneId = kAdZoneId3;
+  // The settings supplied with the build, and the advertisement clients. An identifier of
+  // the wrong form is reported once; the networks are asked with it all the same.
+  const BuildSettings& bs = p.settings;
+  global.AppId = bs.AppId;
+  global.ZoneId = bs.ZoneId;
+  global.ZoneId2 = bs.ZoneId2;
+  global.ZoneId3 = bs.ZoneId3;
+  global.V4VCZoneId = bs.ZoneId3;
+  global.InterstitialUnit = bs.InterstitialUnit;
+  global.PostPicture = bs.PostPicture;
+  global.PostLink = bs.PostLink;
+  global.MakerPage = bs.MakerPage;
+  global.TweetEndpoint = bs.TweetEndpoint;
+  if (std::string bad = malformed_ad_identifiers(bs); !bad.empty() && p.log) p.log->line(bad);
   if (p.video_ads) p.video_ads->init(global.AppId, global.ZoneId, global.V4VCZoneId);
   if (p.interstitial_ads) {
-    p.interstitial_ads->init(kAdInterstitialUnit);
+    p.interstitial_ads->init(global.InterstitialUnit);
     p.interstitial_ads->load();
   }
 
@@ -172,6 +191,8 @@ void Controller::on_create() {
   w.create<ButtonUpgrades>(cx, cy);
   w.create<ButtonStats>(cx, cy);
   w.create<ClosingBonus>(cx, cy);
+  w.create<Gnoome1>(0, 0);
+  w.create<Gnoome2>(0, 0);
 }
 
 void Controller::load_keys(bool startup) {
@@ -302,9 +323,27 @@ void Controller::on_frame() {
 }
 
 void Controller::end_boost() {
+  World& w = world();
   global.boost_mode = 0;
-  if (Shop* shop = world().first<Shop>()) shop->arm(2, 5);
   boost_mode_perc = 0;
+  // The gnomes go back to idling; the swing already armed lands once more, silently.
+  if (Gnoome1* g = w.first<Gnoome1>()) {
+    g->image_speed = 1;
+    g->image_index = 20;
+    g->arm(2, 29);
+  }
+  if (Gnoome2* g = w.first<Gnoome2>()) {
+    g->image_speed = 1;
+    g->image_index = 0;
+    g->arm(2, 49);
+  }
+  if (Shop* shop = w.first<Shop>()) shop->arm(2, 5);
+  // The button recovers for two minutes.
+  if (BonusButton* b = w.first<BonusButton>()) {
+    b->arm(1, boost_restoration);
+    b->alpha = 0.3;
+    b->ads_ready = 0;
+  }
 }
 
 void Controller::taps_on_ore() {
@@ -349,11 +388,7 @@ void Controller::taps_on_ore() {
       arm_chime(5);
     }
 
-    if (global.sound == 1) {
-      int list = w.random.index(3);
-      int n = list < 2 ? w.random.choose(kTapSoundsA) : w.random.choose(kTapSoundsB);
-      w.platform.sound->play(kTapSound[n - 1], 1, false);
-    }
+    if (global.sound == 1) w.platform.sound->play(random_tap_sound(w.random), 1, false);
   }
 }
 
@@ -435,6 +470,9 @@ void Controller::on_timer(int n) {
     case 3:
       periodic_save();
       break;
+    case 4:
+      w.create<Chacker>(1024, 1024);
+      break;
     case 5: {
       w.random.reseed();
       if (light_alpha >= 1) light_changing = 4 * w.random.uniform(-0.005, -0.0001);
@@ -482,9 +520,13 @@ void Controller::periodic_save() {
 }
 
 void Controller::boost_start() {
+  World& w = world();
   boost_time = boost_time_max * 30;
   global.boost_mode = 1;
-  if (Shop* shop = world().first<Shop>()) shop->arm(2, 10);
+  if (BonusButton* b = w.first<BonusButton>()) b->ads_ready = 0;
+  if (Gnoome1* g = w.first<Gnoome1>()) g->arm(0, 1);
+  if (Gnoome2* g = w.first<Gnoome2>()) g->arm(0, 1);
+  if (Shop* shop = w.first<Shop>()) shop->arm(2, 10);
   Sound& sound = *world().platform.sound;
   if (global.sound == 1 && play == 0 && !sound.is_playing(snd("snd_ost"))) {
     int voice = sound.play(snd("snd_ost"), 1, false);

@@ -9,6 +9,7 @@
 #include "engine/color.h"
 #include "engine/entity.h"
 #include "engine/particles.h"
+#include "engine/random.h"
 
 namespace pr {
 
@@ -114,6 +115,9 @@ class Controller : public Entity, public Texts {
   void pause_save();
   void full_save();
 };
+
+// A tap sound, drawn as a tap on the ore draws it.
+SoundId random_tap_sound(Random& random);
 
 // Which boost percent a boost level gives; levels outside the table give the nearest.
 double boost_percent(const Controller& c, double level);

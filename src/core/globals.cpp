@@ -16,7 +16,9 @@ void dump_globals(nlohmann::json& out) {
       {"popup_open", g.popup_open}, {"boost_mode", g.boost_mode},
       {"max_click_num", g.max_click_num}, {"compens", g.compens}, {"language", g.language},
       {"AppId", g.AppId}, {"ZoneId", g.ZoneId}, {"ZoneId2", g.ZoneId2}, {"ZoneId3", g.ZoneId3},
-      {"V4VCZoneId", g.V4VCZoneId},
+      {"V4VCZoneId", g.V4VCZoneId}, {"InterstitialUnit", g.InterstitialUnit},
+      {"PostPicture", g.PostPicture}, {"PostLink", g.PostLink}, {"MakerPage", g.MakerPage},
+      {"TweetEndpoint", g.TweetEndpoint},
   };
 }
 

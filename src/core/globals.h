@@ -25,7 +25,10 @@ struct Globals {
   double max_click_num = 1;
   double compens = 0;
   std::string language = "en";
-  std::string AppId, ZoneId, ZoneId2, ZoneId3, V4VCZoneId;
+  // Settings supplied with the build: the advertisement identifiers (the rewarded-video
+  // zone V4VCZoneId is ZoneId3) and the web addresses the sharing uses.
+  std::string AppId, ZoneId, ZoneId2, ZoneId3, V4VCZoneId, InterstitialUnit;
+  std::string PostPicture, PostLink, MakerPage, TweetEndpoint;
 };
 
 // The one set of globals; the controller resets it at every start of the game.

@@ -89,6 +89,13 @@ class Log {
   virtual void line(std::string_view text) = 0;
 };
 
+// The settings supplied with the build, as the platform read them: the advertisement
+// identifiers and the web addresses of the sharing. Plain texts; the game checks their forms.
+struct BuildSettings {
+  std::string AppId, ZoneId, ZoneId2, ZoneId3, InterstitialUnit;
+  std::string PostPicture, PostLink, MakerPage, TweetEndpoint;
+};
+
 // Percent-encoding of a text for a web address (RFC 3986 unreserved characters kept).
 std::string percent_encode(std::string_view text);
 

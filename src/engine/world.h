@@ -37,6 +37,7 @@ struct Platform {
   std::string os = "linux";
   std::string device_language = "en";
   double fps = 30;  // the measured frame rate
+  BuildSettings settings;
   std::vector<AsyncReply> replies;  // delivered at the start of the next frame
 };
 

@@ -79,7 +79,8 @@ std::optional<std::string_view> option_without_value(const std::vector<std::stri
 
 std::string usage_text() {
   return "Usage: pebblerage [--headless] [--script FILE] [--data-dir DIR] [--lang CODE]\n"
-         "                  [--display WxH] [--seed N] [--help] [--version]\n"
+         "                  [--display WxH] [--seed N] [--settings FILE]\n"
+         "                  [--help] [--version]\n"
          "\n"
          "  --headless       run without a window; with --script plays the scenario, without\n"
          "                   it plays a short demo (20 taps on the ore, 3 seconds)\n"
@@ -90,6 +91,7 @@ std::string usage_text() {
          "                   non-empty of LC_ALL, LC_MESSAGES, LANG)\n"
          "  --display WxH    the display size in pixels (headless default 1080x1920)\n"
          "  --seed N         seed the random generator with N (default: the clock)\n"
+         "  --settings FILE  the build settings (default: settings.ini of the game's data)\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"
@@ -124,7 +126,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   CLI::App app("pebblerage");
   app.set_help_flag();  // --help is ours, so its text matches the documentation
   bool help = false, version = false, headless = false;
-  std::string script_v, data_dir_v, lang_v, display_v, seed_v;
+  std::string script_v, data_dir_v, lang_v, display_v, seed_v, settings_v;
   app.add_flag("--help", help);
   app.add_flag("--version", version);
   app.add_flag("--headless", headless);
@@ -133,6 +135,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   CLI::Option* lang = app.add_option("--lang", lang_v);
   CLI::Option* display = app.add_option("--display", display_v);
   CLI::Option* seed = app.add_option("--seed", seed_v);
+  CLI::Option* settings = app.add_option("--settings", settings_v);
 
   if (auto option = option_without_value(args)) return missing_value(*option);
   // CLI11 takes the arguments last first.
@@ -160,6 +163,10 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   if (script->count()) {
     if (script_v.empty()) return missing_value("--script");
     o.run.script = script_v;
+  }
+  if (settings->count()) {
+    if (settings_v.empty()) return bad("--settings needs a file name");
+    o.run.settings = settings_v;
   }
   if (data_dir->count()) {
     if (data_dir_v.empty()) return missing_value("--data-dir");

@@ -16,6 +16,7 @@ struct RunOptions {
   int display_width = 0, display_height = 0;  // 0: the backend's default
   std::optional<uint64_t> seed;                // none: seeded from the clock
   std::optional<std::filesystem::path> script;  // a scenario to run (in a window: beside the player)
+  std::optional<std::filesystem::path> settings;  // none: the settings file of the game's data
 };
 
 // The parsed command line.

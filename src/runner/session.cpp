@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/system/settings_file.h"
+
 namespace pr {
 
 Session::Session(GameSettings settings, TextMetrics& text, Sound* device_sound,
@@ -21,8 +23,8 @@ void Session::start(double fps) {
   p.text = &text_;
   p.sound = &sound_;
   p.ini = ini_.get();
-  p.video_ads = &ads_;
-  p.interstitial_ads = &ads_;
+  p.video_ads = video_ads_ ? video_ads_ : &ads_;
+  p.interstitial_ads = interstitial_ads_ ? interstitial_ads_ : &ads_;
   p.social = &social_;
   p.browser = &browser_;
   p.log = &log_;
@@ -30,6 +32,7 @@ void Session::start(double fps) {
   p.display_height = settings_.display_height;
   p.device_language = settings_.lang;
   p.fps = fps;
+  p.settings = load_settings(settings_.settings_file, log_).build;
   uint64_t seed = settings_.seed
                       ? *settings_.seed
                       : static_cast<uint64_t>(

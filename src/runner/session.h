@@ -20,6 +20,7 @@ struct GameSettings {
   std::string lang = "en";
   int display_width = 1080, display_height = 1920;
   std::optional<uint64_t> seed;  // none: seeded from the clock at every start
+  std::filesystem::path settings_file;  // empty: the settings file of the game's data
 };
 
 // One game on a data directory (the caller holds its lock) with the recording sound, the
@@ -44,6 +45,13 @@ class Session {
   // Runs one frame: the ad replies due by then, then the game's frame with its drawing.
   void frame();
 
+  // The ad networks the game talks to instead of the simulated ones (the window's house
+  // advertisement); set before the start.
+  void use_ad_networks(VideoAds* video, InterstitialAds* interstitial) {
+    video_ads_ = video;
+    interstitial_ads_ = interstitial;
+  }
+
   Game& game() { return *game_; }
   Platform& platform() { return *platform_; }
   Recorder& recorder() { return rec_; }
@@ -63,6 +71,8 @@ class Session {
   std::unique_ptr<IniFileStore> ini_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Game> game_;
+  VideoAds* video_ads_ = nullptr;
+  InterstitialAds* interstitial_ads_ = nullptr;
 };
 
 }  // namespace pr

@@ -18,6 +18,7 @@ GameSettings window_settings(const RunOptions& options, const Window& window) {
   s.display_width = window.display().width;
   s.display_height = window.display().height;
   s.seed = options.seed;
+  s.settings_file = options.settings.value_or("");
   return s;
 }
 
@@ -40,6 +41,14 @@ WindowHost::WindowHost(const RunOptions& options, Window& window, bool scripted)
     for (const auto& f : missing) line += " " + f;
     session_.log().line(line);
   }
+  // The stand-in ad networks answer as the settings file's [house_ads] says, until a script's
+  // "ads" commands change that. (The session reports a file it cannot read.)
+  SettingsFile file;
+  std::string error;
+  if (read_settings_file(options.settings.value_or(default_settings_file()), file, error))
+    apply_house_ad_settings(file, session_.ads().settings, session_.log());
+  session_.use_ad_networks(&house_ads_, &house_ads_);
+  window_.take_event = [this](const SDL_Event& e) { return house_ads_.take(e); };
   session_.start(fps());
 }
 
@@ -54,6 +63,7 @@ bool WindowHost::screenshot(const std::string& file, std::string& error) {
 }
 
 void WindowHost::restart() {
+  house_ads_.reset();
   session_.restart(fps());
   window_.restarted(session_.platform().canvas);
 }
@@ -74,6 +84,7 @@ bool WindowHost::frame() {
     if (Controller* c = w.first<Controller>()) c->toggle_sound();
   session_.platform().fps = fps();
   session_.frame();
+  house_ads_.frame(canvas, w.view);
   window_.end_frame(canvas, w.view);
   if (!scripted_ && ++frames_since_trim_ >= kRecordTrimFrames) {
     session_.recorder().clear();

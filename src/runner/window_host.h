@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sdl/house_ads.h"
 #include "platform/sdl/window.h"
 #include "runner/host.h"
 #include "runner/options.h"
@@ -42,6 +43,7 @@ class WindowHost final : public ScriptHost {
   Window& window_;
   bool scripted_;
   Session session_;
+  HouseAds house_ads_{session_.ads(), session_.recorder()};
   std::optional<double> fps_override_;
   int64_t frames_since_trim_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "core/controller.h"
 #include "engine/world.h"
 #include "shop/shop.h"
-#include "shop/upgrade_tab.h"
+#include "shop/upgrade_row.h"
 
 namespace pr {
 
@@ -22,7 +22,7 @@ void ButtonUpgrades::on_timer(int n) {
   if (n != 0) return;
   // The badge: how many offered upgrades the player can pay now.
   int count = 0;
-  for (const UpgradeTab* row : world().all<UpgradeTab>())
+  for (const UpgradeRow* row : upgrade_rows(world()))
     if (row->offered && row->totalcost <= displayed_ore()) ++count;
   enabled_count = count;
   arm(0, 60);

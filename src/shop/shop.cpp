@@ -14,6 +14,7 @@
 #include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/shop_tab.h"
+#include "upgrades/upgrade_tab_main.h"
 
 namespace pr {
 
@@ -150,6 +151,7 @@ void Shop::restore() {
     ini.write_real("achiev_ready_list", "0", static_cast<double>(achiev_ready_list.size()));
   }
   ini.close();
+  restore_global_upgrades(w, main_upgr_list);
 
   // The cells in grid order, six to a row, with their stored states.
   std::sort(achiev_list.begin(), achiev_list.end());

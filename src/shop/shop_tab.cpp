@@ -17,6 +17,7 @@
 #include "shop/shop.h"
 #include "shop/tiers.h"
 #include "shop/upgrade_tab.h"
+#include "upgrades/upgrade_tab_main.h"
 
 namespace pr {
 
@@ -276,6 +277,7 @@ void ShopTab::apply_purchase() {
     value_string.clear();
     c.max_base_click += 1;
     if (num == 1) c.max_base_click += 1;
+    first_purchase_offers(w, num);
   }
 
   // The first unit records the tier; a tier item switches it.

@@ -6,7 +6,7 @@
 #include "shop/catalogue.h"
 #include "shop/shop.h"
 #include "shop/shop_tab.h"
-#include "shop/upgrade_tab.h"
+#include "shop/upgrade_row.h"
 
 namespace pr {
 
@@ -68,13 +68,7 @@ void switch_tier(World& w, int n) {
     row->arm(2, 4);
     row->arm(3, 4);
   }
-  for (UpgradeTab* u : w.all<UpgradeTab>()) {
-    // A row created this frame prices itself in its offer, next frame.
-    if (!u->offered) continue;
-    if (u->cost / d < 10) u->cost = 10 * d;
-    u->totalcost = u->cost / d;
-    u->arm(3, 5);
-  }
+  for (UpgradeRow* row : upgrade_rows(w)) row->lift_price();
   // The new prices and incomes reach the file six frames later, all together.
   shop.arm(1, 6, true);
 }

@@ -27,38 +27,11 @@ const char* const kLevels[] = {"", " 1:", " 2:", " 3:", " 4:"};
 // The row fonts, from the largest to the smallest.
 constexpr FontId kRowFonts[] = {fnt("main_font4"), fnt("font4_1"), fnt("font4_2"), fnt("font10")};
 
-void refresh_count(const Shop& shop) {
-  if (global.screen == 2) global.shop_items_number = static_cast<double>(shop.upgr_list.size());
-}
-
 }  // namespace
 
-int upgrade_list_position(const Shop& shop, double key) {
-  auto it = std::find(shop.upgr_list.begin(), shop.upgr_list.end(), key);
-  return it == shop.upgr_list.end() ? -1 : static_cast<int>(it - shop.upgr_list.begin());
-}
-
-void insert_upgrade_key(Shop& shop, double key) {
-  shop.upgr_list.push_back(key);
-  std::sort(shop.upgr_list.begin(), shop.upgr_list.end());
-  refresh_count(shop);
-}
-
-void remove_upgrade_key(Shop& shop, double key) {
-  auto it = std::find(shop.upgr_list.begin(), shop.upgr_list.end(), key);
-  if (it != shop.upgr_list.end()) shop.upgr_list.erase(it);
-  std::sort(shop.upgr_list.begin(), shop.upgr_list.end());
-  refresh_count(shop);
-}
-
 void UpgradeTab::on_create() {
-  // The tap area is the row's background picture.
-  sprite = spr("sp_main_plash");
-  depth = 50;
-  visible = false;
+  UpgradeRow::on_create();
   start_x = x;
-  // The offer writes the state; closing the game lets it run first.
-  arm(0, 1, true);
 }
 
 void UpgradeTab::on_timer(int n) {
@@ -70,10 +43,7 @@ void UpgradeTab::on_timer(int n) {
       apply_purchase();
       break;
     case 2:
-      remove();
-      break;
-    case 3:
-      rebuild_price_text();
+      leave_list();
       break;
     case 4:
       if (global.sound == 1) {
@@ -82,10 +52,8 @@ void UpgradeTab::on_timer(int n) {
         sound.set_pitch(voice, world().random.uniform(0.9, 1.1));
       }
       break;
-    case 10:
-      just_clicked = 0;
-      break;
     default:
+      UpgradeRow::on_timer(n);
       break;
   }
 }
@@ -104,8 +72,7 @@ void UpgradeTab::offer() {
   ini.close();
 
   // The row takes its sorted place in the list.
-  insert_upgrade_key(shop, key());
-  offered = true;
+  enter_list();
 
   // From the catalogue price, whatever the item costs now; at least one shown unit.
   cost = kCatalogue[num].price * std::pow(global.uperc, num2);
@@ -126,36 +93,6 @@ void UpgradeTab::offer() {
   picture = item_picture(num);
 }
 
-void UpgradeTab::rebuild_price_text() {
-  const Controller& c = *world().first<Controller>();
-  Powered p = tab_price(totalcost);
-  totalcost_s = p.text;
-  step = p.exponent;
-  step_width = world().platform.text->width(c.main_font3, totalcost_s);
-}
-
-void UpgradeTab::on_end_frame() {
-  const Shop& shop = *world().first<Shop>();
-  const int p = upgrade_list_position(shop, key());
-  if (p >= 0) y = shop.row_y(1 + p);
-  visible = p >= 0 && shop.shows_row(2, y);
-  if (visible) {
-    can_buy = displayed_ore() >= totalcost ? 1 : 0;
-    if (moving_out == 1) x += 160;
-  }
-}
-
-void UpgradeTab::on_tap_pressed() {
-  if (visible) press_y = y;
-}
-
-void UpgradeTab::on_tap_released() {
-  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1 &&
-      moving_out == 0)
-    count_purchase();
-  press_y = 0;
-}
-
 void UpgradeTab::count_purchase() {
   World& w = world();
   Controller& c = *w.first<Controller>();
@@ -174,13 +111,11 @@ void UpgradeTab::count_purchase() {
   // The upgrade sound, five frames later.
   arm(4, 5);
   // The tap flash.
-  just_clicked = 1;
-  arm(10, 7);
+  flash();
 }
 
 void UpgradeTab::apply_purchase() {
   World& w = world();
-  Controller& c = *w.first<Controller>();
   Shop& shop = *w.first<Shop>();
   const double owned = shop.shop_upgrade[num][0];
   const double income = shop.shop_upgrade_bonus[num];
@@ -215,25 +150,8 @@ void UpgradeTab::apply_purchase() {
   if (num2 < 4 && shop.shop_upgrade[num][num2 + 1] == 0)
     w.create<UpgradeTab>(w.view.left + w.view.width / 2, y, num, num2 + 1);
 
-  // Slide out, then leave the list.
-  arm(2, 15);
-  moving_out = 1;
-
-  // The purchase sound.
-  if (global.sound == 1) {
-    Sound& sound = *w.platform.sound;
-    int voice = sound.play(snd("snd_click"), 1, false);
-    sound.set_pitch(voice, w.random.uniform(0.7, 1.2));
-  }
-
-  // The counters and the full save.
-  c.arm(3, 1, true);
-  c.arm(6, 2, true);
-}
-
-void UpgradeTab::remove() {
-  remove_upgrade_key(*world().first<Shop>(), key());
-  destroy();
+  // Slide out and leave the list, the purchase sound, the counters and the full save.
+  slide_out();
 }
 
 void UpgradeTab::on_draw() {
@@ -284,23 +202,12 @@ void UpgradeTab::on_draw() {
 }
 
 void UpgradeTab::dump_fields(nlohmann::json& o) const {
-  o["num"] = num;
-  o["num2"] = num2;
-  o["list_mult"] = list_mult;
-  o["cost"] = cost;
-  o["totalcost"] = totalcost;
-  o["totalcost_s"] = totalcost_s;
-  o["step"] = step;
-  o["step_width"] = step_width;
+  dump_row(o);
   o["lat_num"] = lat_num;
   o["name"] = name;
   o["parent_name"] = parent_name;
   o["name_font"] = name_font >= 0 ? nlohmann::json(font_info(name_font).name) : nullptr;
   o["parent_font"] = parent_font >= 0 ? nlohmann::json(font_info(parent_font).name) : nullptr;
-  o["can_buy"] = can_buy;
-  o["moving_out"] = moving_out;
-  o["just_clicked"] = just_clicked;
-  o["press_y"] = press_y;
 }
 
 }  // namespace pr

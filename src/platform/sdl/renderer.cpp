@@ -57,11 +57,18 @@ struct Mapping {
 
 int pixels(double units) { return std::max(1, static_cast<int>(std::lround(units))); }
 
-// Raster size along one axis for a picture units long drawn at scale (display scale s).
-int raster_size(double units, double scale, double s) {
+// Pictures of at least this many frames are animations that show a new frame nearly every game
+// frame (the gnomes): they keep their base detail when zoomed, since a zoom that doubled it
+// would rasterize the whole animation once more, one frame at a time, while it plays.
+constexpr int kAnimationFrames = 10;
+
+// Raster size along one axis for a picture units long drawn at scale (display scale s), of a
+// sprite with that many frames.
+int raster_size(double units, double scale, double s, int frames) {
   double a = std::fabs(scale);
   if (a >= kStretch) return pixels(units);
-  if (a >= 1.5 && units * s * 2 <= kMaxDetailPixels) return pixels(units * s * 2);
+  if (a >= 1.5 && frames < kAnimationFrames && units * s * 2 <= kMaxDetailPixels)
+    return pixels(units * s * 2);
   return pixels(units * s);
 }
 
@@ -326,7 +333,8 @@ struct Renderer::State {
     if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0) return false;
     const SpriteInfo& info = sprite_info(sprite);
     frame = wrap_frame(frame, info.frames);
-    int w = raster_size(info.width, xs, m.s), h = raster_size(info.height, ys, m.s);
+    int w = raster_size(info.width, xs, m.s, info.frames),
+        h = raster_size(info.height, ys, m.s, info.frames);
     p.t = sprite_texture(sprite, frame, w, h);
     if (!p.t) return false;
     place_geometry(info, w, h, x, y, xs, ys, angle, m, p);
@@ -493,7 +501,8 @@ struct Renderer::State {
     if (c.alpha <= 0) return;
     const SpriteInfo& info = sprite_info(c.sprite);
     int frame = wrap_frame(c.frame, info.frames);
-    int w = raster_size(info.width, c.xscale, m.s), h = raster_size(info.height, c.yscale, m.s);
+    int w = raster_size(info.width, c.xscale, m.s, info.frames),
+        h = raster_size(info.height, c.yscale, m.s, info.frames);
     Span sx, sy;
     if (!clip_span(c.left, c.width, info.width, w, sx) ||
         !clip_span(c.top, c.height, info.height, h, sy))
@@ -677,8 +686,8 @@ struct Renderer::State {
         if (p.sprite >= kSpriteCount || p.xscale == 0 || p.yscale == 0) continue;
         const SpriteInfo& info = sprite_info(p.sprite);
         double xs = p.size * p.xscale, ys = p.size * p.yscale;
-        w = raster_size(info.width, xs, m.s);
-        h = raster_size(info.height, ys, m.s);
+        w = raster_size(info.width, xs, m.s, info.frames);
+        h = raster_size(info.height, ys, m.s, info.frames);
         SpritePlace place;
         place_geometry(info, w, h, p.x, p.y, xs, ys, p.angle, m, place);
         a = place_texture(w, h, place.dst, place.flip_x, place.flip_y, place.angle, place.center);

@@ -226,6 +226,7 @@ void Window::to_output(double wx, double wy, double& px, double& py) const {
 
 void Window::handle(const SDL_Event& e, Input& in, Canvas& canvas, const View& view,
                     WindowEvents& events) {
+  if (take_event && take_event(e)) return;
   double px = 0, py = 0;
   switch (e.type) {
     case SDL_QUIT:

@@ -3,6 +3,7 @@
 // sprite rasters, the audio device, and paced frames fed by the player's mouse,
 // fingers and keys. It knows the engine's canvas, view and input, not the game.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ class Window {
                   std::string& error);
   // Opens a web address (http or https only) in the system browser; false with a reason.
   bool open_url(std::string_view url, std::string& error);
+
+  // When set, sees every event first and takes those the game must not see (the house
+  // advertisement while it covers the window): true when it took one.
+  std::function<bool(const SDL_Event&)> take_event;
 
  private:
   struct Sdl;
