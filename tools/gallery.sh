@@ -79,6 +79,47 @@ frames 40
 tap-on upgrade_tab num=1
 frames 4"
 
+# The first boost level bought: the boost button stands at the top right.
+BOOST_LEVEL_1="boost_mode_perc_num=1
+boost_mode_perc=50"
+BOOST_BOUGHT="[obj_upgrade_tab_main]
+101=2"
+
+screen main_boost "[obj_controller]
+ore_count=123456
+ore_per_second=250
+$BOOST_LEVEL_1
+$BOOST_BOUGHT" "frames 40
+tap-on bonus_button
+frames 20
+tap-on boost_popup
+frames 150"
+
+screen boost_popup_video "[obj_controller]
+ore_count=1234
+$BOOST_LEVEL_1
+$BOOST_BOUGHT" "frames 40
+tap-on bonus_button
+frames 30"
+
+screen boost_popup_no_video "[obj_controller]
+ore_count=1234
+$BOOST_LEVEL_1
+$BOOST_BOUGHT" "ads video off
+ads interstitial off
+frames 40
+tap-on bonus_button
+frames 30"
+
+screen upgrades_global "[obj_controller]
+ore_count=1e12
+$(items_owned 8 12)
+[obj_upgrade_tab_main]
+101=1
+106=1
+111=1" "tap-on button_upgrades
+frames 40"
+
 screen stats "[obj_controller]
 ore_count=123456789
 $(items_owned 12 7)" "tap-on button_stats
