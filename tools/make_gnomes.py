@@ -174,16 +174,22 @@ def main():
     lean_keys = [(32, impact_lean), (36, -5), (0, 0), (14, 5), (22, 6), (28, 0), (31, -6)]
     for g, c in GNOMES.items():
         for f in range(44):
-            s = impact if f == 32 else smooth(swing_keys, f, 44)
-            l = impact_lean if f == 32 else smooth(lean_keys, f, 44)
-            write(f'sp_gnoome_{g}', f, frame(c, s, l, brow=3 if 26 <= f <= 33 else 0))
+            # The slow lift and the held wind-up change a pose every second frame, the swing
+            # down and the strike every frame: a held pose is the same picture, which the
+            # window keeps once.
+            k = f - f % 2 if f < 26 else f
+            s = impact if k == 32 else smooth(swing_keys, k, 44)
+            l = impact_lean if k == 32 else smooth(lean_keys, k, 44)
+            write(f'sp_gnoome_{g}', f, frame(c, s, l, brow=3 if 26 <= k <= 33 else 0))
         for f in range(24):
             breath = 0.02 * math.sin(2 * math.pi * f / 24)
             write(f'sp_gnoome_{g}_b', f, frame(c, REST_SWING, 0, breath, blink=f in (14, 15)))
-            # taps the pick twice and glances towards the viewer and back
-            tap = 5 * max(0.0, math.sin(4 * math.pi * f / 24))
-            look = round(8 * math.sin(2 * math.pi * f / 24))
-            write(f'sp_gnoome_{g}_a', f, frame(c, REST_SWING + tap, 0, look=look, brow=2 if f < 12 else 0))
+            # taps the pick twice and glances towards the viewer and back, a pose every
+            # second frame
+            k = f - f % 2
+            tap = 5 * max(0.0, math.sin(4 * math.pi * k / 24))
+            look = round(8 * math.sin(2 * math.pi * k / 24))
+            write(f'sp_gnoome_{g}_a', f, frame(c, REST_SWING + tap, 0, look=look, brow=2 if k < 12 else 0))
 
 
 if __name__ == '__main__':
