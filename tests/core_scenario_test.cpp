@@ -11,25 +11,6 @@
 namespace pr::test {
 namespace {
 
-// Reads one key of a save file as the game would.
-double saved_real(const std::filesystem::path& file, const std::string& section,
-                  const std::string& key, double def = -12345) {
-  IniFileStore ini(file.parent_path(), nullptr);
-  ini.open(file.filename().string());
-  double v = ini.read_real(section, key, def);
-  ini.close();
-  return v;
-}
-
-std::string saved_text(const std::filesystem::path& file, const std::string& section,
-                       const std::string& key) {
-  IniFileStore ini(file.parent_path(), nullptr);
-  ini.open(file.filename().string());
-  std::string v = ini.read_string(section, key, "<none>");
-  ini.close();
-  return v;
-}
-
 nlohmann::json run_and_dump(const TempDir& dir, const std::string& script,
                             const std::string& args = "", const std::string& env = "") {
   RunResult r = run_script(dir, script + "\ndump " + dir / "dump.json" + "\n", args, env);

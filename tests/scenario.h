@@ -9,9 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "platform/system/ini_file.h"
 
 namespace pr::test {
 
@@ -116,5 +119,63 @@ inline int count_kind(const nlohmann::json& dump, const std::string& kind) {
   for (const auto& e : dump["entities"]) n += e["kind"] == kind;
   return n;
 }
+
+// Reads one key of a save file as the game would.
+inline double saved_real(const std::filesystem::path& file, const std::string& section,
+                         const std::string& key, double def = -12345) {
+  IniFileStore ini(file.parent_path(), nullptr);
+  ini.open(file.filename().string());
+  double v = ini.read_real(section, key, def);
+  ini.close();
+  return v;
+}
+
+inline std::string saved_text(const std::filesystem::path& file, const std::string& section,
+                              const std::string& key) {
+  IniFileStore ini(file.parent_path(), nullptr);
+  ini.open(file.filename().string());
+  std::string v = ini.read_string(section, key, "<none>");
+  ini.close();
+  return v;
+}
+
+// The names of the sounds started whose names begin with prefix.
+inline std::vector<std::string> sounds_named(const nlohmann::json& d, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& s : d["sounds"])
+    if (s["name"].get<std::string>().rfind(prefix, 0) == 0) out.push_back(s["name"]);
+  return out;
+}
+
+// A scenario run that dumps the state at named points.
+class Scenario {
+ public:
+  explicit Scenario(const std::string& save = "") {
+    if (!save.empty()) write_save(dir_, save);
+  }
+  Scenario& add(const std::string& lines) {
+    script_ += lines;
+    if (!lines.empty() && lines.back() != '\n') script_ += "\n";
+    return *this;
+  }
+  Scenario& dump(const std::string& name) {
+    return add("dump " + dir_ / (name + ".json"));
+  }
+  Scenario& draws(const std::string& name) { return add("draws " + dir_ / (name + ".json")); }
+  Scenario& copy_save(const std::string& name) { return add("copy-save " + dir_ / name); }
+  // Runs the script once; every dump is then available by its name.
+  void run(const std::string& args = "--display 1152x2048") {
+    RunResult r = run_script(dir_, script_, args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  nlohmann::json operator[](const std::string& name) const {
+    return read_json(dir_.path() / (name + ".json"));
+  }
+  std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
+
+ private:
+  TempDir dir_;
+  std::string script_;
+};
 
 }  // namespace pr::test

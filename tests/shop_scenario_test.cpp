@@ -21,36 +21,6 @@ const std::string kDisplay = "--display 1152x2048";
 constexpr double kMn = (2048 - 85 - (1024 - 200)) / 6.0 * 1.1;  // rise of the bar per step
 constexpr double kTopRest = 2048 / 2 - 120;                     // list origin at its top bound
 
-// A scenario run that dumps the state at named points.
-class Scenario {
- public:
-  explicit Scenario(const std::string& save = "") {
-    if (!save.empty()) write_save(dir_, save);
-  }
-  Scenario& add(const std::string& lines) {
-    script_ += lines;
-    if (!lines.empty() && lines.back() != '\n') script_ += "\n";
-    return *this;
-  }
-  Scenario& dump(const std::string& name) {
-    return add("dump " + dir_ / (name + ".json"));
-  }
-  Scenario& copy_save(const std::string& name) { return add("copy-save " + dir_ / name); }
-  // Runs the script once; every dump is then available by its name.
-  void run(const std::string& args = kDisplay) {
-    RunResult r = run_script(dir_, script_, args);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-  nlohmann::json operator[](const std::string& name) const {
-    return read_json(dir_.path() / (name + ".json"));
-  }
-  std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
-
- private:
-  TempDir dir_;
-  std::string script_;
-};
-
 // Script pieces.
 std::string open_shop() { return "tap-on button_shop\nframes 30\n"; }
 // A first visit starts beyond the top bound; its rows buy once the list has eased to rest.
@@ -79,22 +49,6 @@ nlohmann::json find(const nlohmann::json& d, const std::string& kind, int num, i
 }
 
 double num(const nlohmann::json& v) { return v.get<double>(); }
-
-double saved_real(const std::filesystem::path& file, const std::string& section,
-                  const std::string& key) {
-  IniFileStore ini(file.parent_path(), nullptr);
-  ini.open(file.filename().string());
-  double v = ini.read_real(section, key, -12345);
-  ini.close();
-  return v;
-}
-
-std::vector<std::string> sounds_named(const nlohmann::json& d, const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const auto& s : d["sounds"])
-    if (s["name"].get<std::string>().rfind(prefix, 0) == 0) out.push_back(s["name"]);
-  return out;
-}
 
 // The state a restart must give back: prices, incomes, owned counts and upgrade
 // states, offered upgrades, tier and its look, and the rows' nugget look.

@@ -3,6 +3,7 @@
 // whether it is unlocked.
 #include <string>
 
+#include "achievements/achiev_catalogue.h"
 #include "engine/color.h"
 #include "engine/entity.h"
 
@@ -36,10 +37,6 @@ class AchievTab : public Entity {
   void mark_unlocked();
 };
 
-// True for the 84 achievement numbers in use.
-bool achievement_in_use(int num);
-// The grid slot (1..84) of an achievement number in use.
-int achievement_slot(int num);
 // The cell of achievement num, or null.
 AchievTab* achievement_cell(World& w, int num);
 

@@ -1,5 +1,9 @@
 #include "achievements/ready_list.h"
 
+#include <charconv>
+#include <cstdlib>
+
+#include "achievements/achiev_catalogue.h"
 #include "core/number_format.h"
 
 namespace pr {
@@ -8,13 +12,41 @@ std::string ready_entry(int number, int level, double reward) {
   return std::to_string(number) + " " + std::to_string(level) + "-" + plain_number(reward);
 }
 
+namespace {
+
+std::optional<int> whole(std::string_view s) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<ReadyEntry> parse_ready_entry(std::string_view text) {
+  const size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const size_t dash = text.find('-', space + 1);
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto number = whole(text.substr(0, space));
+  auto level = whole(text.substr(space + 1, dash - space - 1));
+  if (!number || !level || !achievement_in_use(*number)) return std::nullopt;
+  // Single-level achievements are queued at level 0, item achievements at 2 to 5.
+  const bool item = *number >= kFirstItemAchievement;
+  if (item ? (*level < 2 || *level > 5) : *level != 0) return std::nullopt;
+  ReadyEntry e{*number, *level, 0};
+  const std::string reward(text.substr(dash + 1));
+  char* end = nullptr;
+  e.reward = std::strtod(reward.c_str(), &end);
+  return e;
+}
+
 bool queue_ready_entry(IniStore& ini, std::vector<std::string>& list, const std::string& entry) {
-  constexpr const char* kSection = "achiev_ready_list";
   // The file knows which keys are taken, also those of entries the memory list
   // has not read back yet.
   int highest = 0, waiting = 0;
   for (int k = 1; k <= kReadyKeys; ++k) {
-    if (ini.key_exists(kSection, std::to_string(k))) {
+    if (ini.key_exists(kReadySection, std::to_string(k))) {
       highest = k;
       ++waiting;
     }
@@ -22,12 +54,40 @@ bool queue_ready_entry(IniStore& ini, std::vector<std::string>& list, const std:
   list.push_back(entry);
   bool stored = highest < kReadyKeys;
   if (stored) {
-    ini.write_string(kSection, std::to_string(highest + 1), entry);
+    ini.write_string(kReadySection, std::to_string(highest + 1), entry);
     ++waiting;
   }
   // Counted from the keys, so entries the memory list has not read back yet count too.
-  ini.write_real(kSection, "0", waiting);
+  ini.write_real(kReadySection, "0", waiting);
   return stored;
+}
+
+void rebuild_ready_list(IniStore& ini, std::vector<std::string>& list) {
+  list.clear();
+  for (int k = 1; k <= kReadyKeys; ++k)
+    if (ini.key_exists(kReadySection, std::to_string(k)))
+      list.push_back(ini.read_string(kReadySection, std::to_string(k), "0"));
+  ini.write_real(kReadySection, "0", static_cast<double>(list.size()));
+}
+
+std::optional<std::string> take_oldest_ready_entry(IniStore& ini, std::vector<std::string>& list) {
+  double count = ini.read_real(kReadySection, "0", 0);
+  if (count != static_cast<double>(list.size())) {
+    rebuild_ready_list(ini, list);
+    count = static_cast<double>(list.size());
+  }
+  if (count == 0) return std::nullopt;
+  for (int k = 1; k <= kReadyKeys; ++k) {
+    const std::string key = std::to_string(k);
+    if (!ini.key_exists(kReadySection, key)) continue;
+    std::string entry = ini.read_string(kReadySection, key, "0");
+    ini.key_delete(kReadySection, key);
+    if (!list.empty()) list.erase(list.begin());
+    ini.write_real(kReadySection, "0", count - 1);
+    return entry;
+  }
+  ini.write_real(kReadySection, "0", 0);
+  return std::nullopt;
 }
 
 }  // namespace pr

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "achievements/achiev_cup.h"
+#include "achievements/closer.h"
 #include "achievements/ready_list.h"
 #include "core/click_score.h"
 #include "core/closing_bonus.h"
@@ -193,6 +195,7 @@ void Controller::on_create() {
   w.create<ClosingBonus>(cx, cy);
   w.create<Gnoome1>(0, 0);
   w.create<Gnoome2>(0, 0);
+  w.create<AchievCup>(cx, cy);
 }
 
 void Controller::load_keys(bool startup) {
@@ -537,11 +540,10 @@ void Controller::boost_start() {
 }
 
 void Controller::on_back_key() {
-  // On the main screen there is nowhere to go back to. (While a popup's close
-  // button exists the key is its own, and the share panel fades out here, once
-  // those exist.)
-  if (global.screen == 0) return;
+  // On the main screen there is nowhere to go back to, and while a popup's close
+  // button exists the key is its own. (The share panel fades out here, once it exists.)
   World& w = world();
+  if (global.screen == 0 || w.exists<Closer>()) return;
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.
   arm(1, mnmult - 1);

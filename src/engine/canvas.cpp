@@ -50,17 +50,7 @@ void Canvas::sprite_part(SpriteId s, int frame, double left, double top, double 
 
 void Canvas::text(FontId f, std::string_view text, double x, double y, HAlign h, VAlign v,
                   Color color, double alpha) {
-  DrawCmd c;
-  c.op = DrawOp::text;
-  c.font = f;
-  c.text = std::string(text);
-  c.x = x;
-  c.y = y;
-  c.halign = h;
-  c.valign = v;
-  c.color = color;
-  c.alpha = alpha;
-  push(std::move(c));
+  text_scaled(f, text, x, y, h, v, 1, 1, color, alpha);
 }
 
 void Canvas::text_wrapped(FontId f, std::string_view text, double x, double y, HAlign h,
@@ -75,6 +65,23 @@ void Canvas::text_wrapped(FontId f, std::string_view text, double x, double y, H
   c.valign = v;
   c.sep = sep;
   c.wrap_width = width;
+  c.color = color;
+  c.alpha = alpha;
+  push(std::move(c));
+}
+
+void Canvas::text_scaled(FontId f, std::string_view text, double x, double y, HAlign h,
+                         VAlign v, double xscale, double yscale, Color color, double alpha) {
+  DrawCmd c;
+  c.op = DrawOp::text;
+  c.font = f;
+  c.text = std::string(text);
+  c.x = x;
+  c.y = y;
+  c.halign = h;
+  c.valign = v;
+  c.xscale = xscale;
+  c.yscale = yscale;
   c.color = color;
   c.alpha = alpha;
   push(std::move(c));

@@ -59,6 +59,9 @@ class Canvas {
   // Text wrapped at width, lines sep apart ("#" also breaks lines).
   void text_wrapped(FontId f, std::string_view text, double x, double y, HAlign h, VAlign v,
                     double sep, double width, Color color, double alpha = 1);
+  // Text scaled on each axis about its anchor point.
+  void text_scaled(FontId f, std::string_view text, double x, double y, HAlign h, VAlign v,
+                   double xscale, double yscale, Color color, double alpha = 1);
   void rect(double x1, double y1, double x2, double y2, Color color, double alpha = 1);
   void particles(std::shared_ptr<const ParticleSnapshot> snapshot, int count);
 

@@ -150,6 +150,11 @@ nlohmann::json dump_draws(const Canvas& canvas) {
           o["width"] = c.wrap_width;
           o["sep"] = c.sep;
         }
+        // Only text drawn scaled carries its scales.
+        if (c.xscale != 1 || c.yscale != 1) {
+          o["xscale"] = c.xscale;
+          o["yscale"] = c.yscale;
+        }
         break;
       case DrawOp::rect:
         o["op"] = "rect";

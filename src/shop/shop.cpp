@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "achievements/achiev_surface.h"
 #include "achievements/achiev_tab.h"
 #include "achievements/ready_list.h"
 #include "core/controller.h"
@@ -137,19 +138,18 @@ void Shop::restore() {
   Controller& c = *w.first<Controller>();
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
-  for (int k = 1; k <= 100; ++k) save_achiev_list[k] = ini.read_real("achievs", std::to_string(k), 0);
+  for (int k = 1; k <= 100; ++k) {
+    // A stored state is 0 to 4, and only item achievements have states above 1.
+    double s = ini.read_real("achievs", std::to_string(k), 0);
+    s = std::isnan(s) ? 0 : std::clamp(std::floor(s), 0.0, k >= kFirstItemAchievement ? 4.0 : 1.0);
+    save_achiev_list[k] = s;
+  }
   main_upgr_list.clear();
   for (int g = 101; g <= 117; ++g)
     main_upgr_list.push_back(ini.read_real("obj_upgrade_tab_main", std::to_string(g), 0));
-  if (ini.section_exists("achiev_ready_list")) {
-    // Every entry queued so far is among the keys, including those of the first
-    // frames, so the list is built from the keys alone.
-    achiev_ready_list.clear();
-    for (int k = 1; k <= kReadyKeys; ++k)
-      if (ini.key_exists("achiev_ready_list", std::to_string(k)))
-        achiev_ready_list.push_back(ini.read_string("achiev_ready_list", std::to_string(k), "0"));
-    ini.write_real("achiev_ready_list", "0", static_cast<double>(achiev_ready_list.size()));
-  }
+  // Every entry queued so far is among the keys, including those of the first
+  // frames, so the list is built from the keys alone.
+  if (ini.section_exists(kReadySection)) rebuild_ready_list(ini, achiev_ready_list);
   ini.close();
   restore_global_upgrades(w, main_upgr_list);
 
@@ -175,6 +175,9 @@ void Shop::restore() {
       ++row;
     }
   }
+
+  // The grid's first rendering shows the restored states.
+  if (!w.exists<AchievSurface>()) w.create<AchievSurface>(0, 0);
 }
 
 void Shop::on_frame() {

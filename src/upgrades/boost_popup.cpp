@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "achievements/achiev_popups.h"
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
@@ -67,7 +68,8 @@ void BoostPopup::on_frame() {
   } else if (fading == 2) {
     alpha -= 0.1;
     if (alpha <= 0) {
-      global.popup_open = 0;
+      // An achievement popup opened meanwhile keeps the game blocked.
+      if (!achievement_popup_open(world())) global.popup_open = 0;
       destroy();
       return;
     }
