@@ -120,10 +120,37 @@ $(items_owned 8 12)
 111=1" "tap-on button_upgrades
 frames 40"
 
+screen unlock_popup "[obj_controller]
+ore_count=5000
+[achiev_ready_list]
+0=1
+1=\"1 0-90\"" "frames 10
+tap-on achiev_cup
+frames 30"
+
+# The grid rests at the list's bottom bound; the cell of column 2, row 12 stands at
+# (view centre - 427 + 170 * 2, shop y + half the view + 265 + 170 * 12).
+screen details_popup "[obj_controller]
+ore_count=5000" "frames 10
+tap-on button_stats
+frames 40
+drag 600 1900 1200 4
+frames 60
+tap 937 1717
+frames 30"
+
 screen stats "[obj_controller]
 ore_count=123456789
 $(items_owned 12 7)" "tap-on button_stats
 frames 40"
+
+# Moved slowly half a screen up: the last statistics lines above the first rows of the grid.
+screen stats_grid "[obj_controller]
+ore_count=123456789
+$(items_owned 12 7)" "tap-on button_stats
+frames 40
+drag 600 1900 1300 30
+frames 60"
 
 for lang in ${GALLERY_LANGS:-en ru}; do
   for display in ${GALLERY_DISPLAYS:-1080x1920 1536x2048}; do
