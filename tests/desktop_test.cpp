@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -552,6 +553,66 @@ TEST(DesktopBinary, SigtermClosesTheGameWithItsSavesAndExitZero) {
   std::string ini = read_file(dir.path() / "data" / "Save.sav");
   EXPECT_EQ(ini_value(ini, "ore_count_clicks"), "4");
   EXPECT_NE(ini_value(ini, "ore_count"), "");
+}
+
+TEST(DesktopBinary, TheShareButtonsOpenTheBrowserOrSayInOneLineThatNoneStarted) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
+  // The panel's three buttons, then the Twitter button of the unlock popup claimed from
+  // the cup and the Facebook button of the next, which closing the first brings.
+  const std::string claim = "tap-on achiev_cup\nframes 30\n";
+  const std::string close = "tap-on closer\nframes 30\n";
+  const std::string script =
+      "frames 5\ntap-on button_stats\nframes 20\ntap-on sharing_fb\nframes 10\n"
+      "tap-on sharing_tw\nframes 10\ntap-on sharing_fc\nframes 30\n" +
+      claim + "tap-on sharing_tw_achiev\nframes 10\n" + close +
+      "tap-on sharing_fb_achiev\nframes 30\nquit\n";
+  const std::string save = "[achiev_ready_list]\n0=2\n1=\"2 0-90\"\n2=\"3 0-90\"\n";
+  {
+    // A stand-in for xdg-open that notes each address it is given.
+    TempDir dir;
+    write_save(dir, save);
+    const std::string bin = dir / "bin", opened = dir / "opened";
+    std::filesystem::create_directories(bin);
+    write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + opened + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    ASSERT_EQ(run_shell(in_xvfb("PATH=" + shell_quote(bin) + " " + game_command(dir, script, "")),
+                        dir),
+              0)
+        << read_file(dir.path() / "err.txt");
+    std::string lines;
+    for (int i = 0; i < 200 && std::count(lines.begin(), lines.end(), '\n') < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lines = read_file(opened);
+    }
+    EXPECT_EQ(lines,
+              "https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fpebblerage.example%2F"
+              "store&quote=I%20just%20played%20Pebblerage%20and%20it%27s%20awesome%21%23\n"
+              "https://twitter.com/intent/tweet?original_referer=https%3A%2F%2Fpebblerage.example"
+              "%2F&text=I%20just%20played%20Pebblerage%20and%20it%27s%20awesome%21%23\n"
+              "https://pebblerage.example/\n"
+              "https://twitter.com/intent/tweet?original_referer=https%3A%2F%2Fpebblerage.example"
+              "%2F&text=I%20just%20played%20Pebblerage%20and%20get%20new%20achievement%21\n"
+              "https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fpebblerage.example%2F"
+              "store&quote=I%20just%20played%20Pebblerage%20and%20get%20new%20achievement%21\n");
+    EXPECT_EQ(read_file(dir.path() / "err.txt").find("browser"), std::string::npos);
+  }
+  {
+    // Nothing to start: one line each, and the game plays on to its end.
+    TempDir dir;
+    write_save(dir, save);
+    ASSERT_EQ(run_shell(in_xvfb("PATH=/nonexistent " + game_command(dir, script, "")), dir), 0)
+        << read_file(dir.path() / "err.txt");
+    const std::string err = read_file(dir.path() / "err.txt");
+    size_t n = 0;
+    for (size_t at = 0; (at = err.find("no web browser could be started", at)) != std::string::npos;
+         ++at)
+      ++n;
+    EXPECT_EQ(n, 5u) << err;
+    EXPECT_NE(err.find("for https://pebblerage.example/: xdg-open: No such file or directory\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "Save.sav"));
+  }
 }
 
 }  // namespace

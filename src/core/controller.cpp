@@ -20,6 +20,7 @@
 #include "shop/button_upgrades.h"
 #include "shop/catalogue.h"
 #include "shop/shop.h"
+#include "social/sharing.h"
 #include "upgrades/ad_identifiers.h"
 #include "upgrades/bonus_button.h"
 #include "upgrades/chacker.h"
@@ -541,9 +542,10 @@ void Controller::boost_start() {
 
 void Controller::on_back_key() {
   // On the main screen there is nowhere to go back to, and while a popup's close
-  // button exists the key is its own. (The share panel fades out here, once it exists.)
+  // button exists the key is its own.
   World& w = world();
   if (global.screen == 0 || w.exists<Closer>()) return;
+  close_sharing(w);
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.
   arm(1, mnmult - 1);

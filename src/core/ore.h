@@ -11,7 +11,8 @@ class Ore : public Entity {
   void on_create() override;
   void on_frame() override;
   void on_draw() override {}
-  bool takes_taps() const override { return true; }
+  // The ore is not tappable on the statistics screen, where the share panel covers it.
+  bool takes_taps() const override;
 };
 
 }  // namespace pr

@@ -7,10 +7,12 @@
 namespace pr {
 
 Session::Session(GameSettings settings, TextMetrics& text, Sound* device_sound,
-                 std::function<void(std::string_view)> open_url, bool echo_log)
+                 std::function<void(std::string_view)> open_url, bool echo_log,
+                 std::function<void(const RecordingSocial::Fields&)> open_feed)
     : settings_(std::move(settings)),
       text_(text),
       sound_(rec_, device_sound),
+      social_(rec_, std::move(open_feed)),
       browser_(rec_, std::move(open_url)),
       log_(rec_, echo_log) {}
 

@@ -30,9 +30,10 @@ class Session {
  public:
   // text measures for the game. device_sound, when given, plays what the recording sound
   // records; open_url, when given, opens what the browser records; echo_log copies log lines
-  // to stderr.
+  // to stderr; open_feed, when given, opens the feed posts the social client records.
   Session(GameSettings settings, TextMetrics& text, Sound* device_sound = nullptr,
-          std::function<void(std::string_view)> open_url = nullptr, bool echo_log = false);
+          std::function<void(std::string_view)> open_url = nullptr, bool echo_log = false,
+          std::function<void(const RecordingSocial::Fields&)> open_feed = nullptr);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -65,7 +66,7 @@ class Session {
   Recorder rec_;
   RecordingSound sound_;
   SimulatedAds ads_{rec_};
-  RecordingSocial social_{rec_};
+  RecordingSocial social_;
   RecordingBrowser browser_;
   RecordingLog log_;
   std::unique_ptr<IniFileStore> ini_;

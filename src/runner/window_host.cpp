@@ -29,11 +29,16 @@ WindowHost::WindowHost(const RunOptions& options, Window& window, bool scripted)
       scripted_(scripted),
       session_(
           window_settings(options, window), window.text(), window.audio(),
-          [this](std::string_view url) {
-            std::string error;
-            if (!window_.open_url(url, error)) session_.log().line(error);
-          },
-          true) {
+          [this](std::string_view url) { launcher_.open(url); }, true,
+          // A feed post opens the network's web share dialog for its link and text.
+          [this](const RecordingSocial::Fields& f) {
+            auto field = [&](const char* k) {
+              auto it = f.find(k);
+              return it == f.end() ? std::string() : it->second;
+            };
+            launcher_.open(feed_share_address(field("link"), field("description")));
+          }),
+      launcher_(&session_.log()) {
   if (!window.audio()) session_.log().line("no audio device: playing silent");
   std::vector<std::string> missing = window.missing_sprite_files();
   if (!missing.empty()) {
@@ -76,6 +81,7 @@ int WindowHost::play() {
 }
 
 bool WindowHost::frame() {
+  launcher_.poll();
   World& w = game().world();
   Canvas& canvas = session_.platform().canvas;
   WindowEvents events;

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/house_ads.h"
 #include "platform/sdl/window.h"
+#include "platform/system/browser_launcher.h"
 #include "runner/host.h"
 #include "runner/options.h"
 #include "runner/session.h"
@@ -44,6 +45,7 @@ class WindowHost final : public ScriptHost {
   bool scripted_;
   Session session_;
   HouseAds house_ads_{session_.ads(), session_.recorder()};
+  BrowserLauncher launcher_;  // the system browser, for the addresses and posts opened
   std::optional<double> fps_override_;
   int64_t frames_since_trim_ = 0;
 };

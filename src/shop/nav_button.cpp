@@ -13,6 +13,7 @@
 #include "shop/button_stats.h"
 #include "shop/button_upgrades.h"
 #include "shop/shop.h"
+#include "social/sharing.h"
 
 namespace pr {
 
@@ -114,8 +115,7 @@ void NavButton::navigate() {
     global.screen = target;
     bar.moving = 1;
   } else if (shown == target) {
-    // Close: back to the main screen. (The share panel of the statistics screen
-    // fades out here once it exists.)
+    // Close: back to the main screen.
     slider_pos = shop.y;
     c.to_main = 1;
     c.arm(1, c.mnmult);
@@ -129,8 +129,11 @@ void NavButton::navigate() {
   }
 
   global.shop_items_number = list_rows(w, target);
+  // The share panel belongs to the statistics screen: it fades out as the screen is left.
+  if (shown == 3 && global.screen != 3) close_sharing(w);
   if (target == 3 && global.screen == 3) {
-    // The statistics texts are rebuilt for the screen just entered.
+    // The statistics texts are rebuilt for the screen just entered, under its share panel.
+    open_sharing(w);
     ButtonStats& stats = *w.first<ButtonStats>();
     stats.ready = 0;
     stats.arm(0, 10);

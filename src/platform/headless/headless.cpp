@@ -142,13 +142,14 @@ void SimulatedAds::tick(int64_t frame, std::vector<AsyncReply>& replies) {
 
 // ---- social, browser, log
 
-void RecordingSocial::feed_dialog(const std::map<std::string, std::string>& fields) {
+void RecordingSocial::feed_dialog(const Fields& fields) {
   auto field = [&](const char* name) {
     auto it = fields.find(name);
     return it == fields.end() ? std::string() : it->second;
   };
   rec_.posts.push_back({field("picture"), field("link"), field("name"), field("caption"),
                         field("description"), rec_.frame()});
+  if (opener_) opener_(fields);
 }
 
 void RecordingBrowser::open_url(std::string_view url) {

@@ -138,15 +138,18 @@ class SimulatedAds : public VideoAds, public InterstitialAds {
   std::vector<Pending> pending_;
 };
 
-// The feed dialog, recorded.
+// The feed dialog, recorded and, when given an opener, opened.
 class RecordingSocial : public Social {
  public:
-  explicit RecordingSocial(Recorder& recorder) : rec_(recorder) {}
+  using Fields = std::map<std::string, std::string>;
+  explicit RecordingSocial(Recorder& recorder, std::function<void(const Fields&)> opener = nullptr)
+      : rec_(recorder), opener_(std::move(opener)) {}
   void init() override {}
-  void feed_dialog(const std::map<std::string, std::string>& fields) override;
+  void feed_dialog(const Fields& fields) override;
 
  private:
   Recorder& rec_;
+  std::function<void(const Fields&)> opener_;
 };
 
 // Web addresses, recorded and, when given an opener, opened.

@@ -24,16 +24,6 @@ constexpr double kWindowShareOfScreen = 0.85;
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
-bool is_web_address(std::string_view url) {
-  auto starts = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 // A name for an F12 screenshot that no earlier one has: screenshot-YYYYMMDD-HHMMSS[-N].png.
 std::filesystem::path screenshot_path(const std::filesystem::path& dir) {
   std::time_t now = std::time(nullptr);
@@ -191,18 +181,6 @@ bool Window::screenshot(const Canvas& canvas, const View& view, const std::strin
                         std::string& error) {
   return render_screenshot(canvas, view, display_.width, display_.height, text_, file, error,
                            rasters_.asset_dir(), rasters_.cache_dir());
-}
-
-bool Window::open_url(std::string_view url, std::string& error) {
-  if (!is_web_address(url)) {
-    error = "not opening an address that is not a web page: " + std::string(url);
-    return false;
-  }
-  if (SDL_OpenURL(std::string(url).c_str()) != 0) {
-    error = "cannot open " + std::string(url) + ": " + SDL_GetError();
-    return false;
-  }
-  return true;
 }
 
 PointerMapping Window::mapping(const View& view) const {

@@ -70,8 +70,6 @@ class Window {
   // A PNG of the canvas's last frame at the display size.
   bool screenshot(const Canvas& canvas, const View& view, const std::string& file,
                   std::string& error);
-  // Opens a web address (http or https only) in the system browser; false with a reason.
-  bool open_url(std::string_view url, std::string& error);
 
   // When set, sees every event first and takes those the game must not see (the house
   // advertisement while it covers the window): true when it took one.

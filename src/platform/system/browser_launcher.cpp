@@ -1,0 +1,82 @@
+#include "platform/system/browser_launcher.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace pr {
+
+namespace {
+
+constexpr const char* kFeedShareDialog = "https://www.facebook.com/sharer/sharer.php";
+
+}  // namespace
+
+bool is_web_address(std::string_view url) {
+  auto starts = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+BrowserLauncher::BrowserLauncher(Log* log, std::string program)
+    : log_(log), program_(std::move(program)) {}
+
+void BrowserLauncher::log(const std::string& line) {
+  if (log_) log_->line(line);
+}
+
+bool BrowserLauncher::open(std::string_view url) {
+  poll();
+  const std::string address(url);
+  if (!is_web_address(address)) {
+    log("not opening an address that is not a web page: " + address);
+    return false;
+  }
+  // The address cannot be taken for an option: it starts with "http".
+  char* argv[] = {program_.data(), const_cast<char*>(address.c_str()), nullptr};
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv, environ);
+  if (err != 0) {
+    log("no web browser could be started for " + address + ": " + program_ + ": " +
+        std::strerror(err));
+    return false;
+  }
+  children_.push_back({pid, address});
+  return true;
+}
+
+void BrowserLauncher::poll() {
+  std::vector<Child> still;
+  for (const Child& c : children_) {
+    int status = 0;
+    const pid_t r = waitpid(c.pid, &status, WNOHANG);
+    if (r == 0) {
+      still.push_back(c);
+      continue;
+    }
+    // r < 0: someone else collected it; nothing is known of how it went.
+    if (r == c.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      const std::string how = WIFEXITED(status)
+                                  ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                  : "was stopped by a signal";
+      log("no web browser could open " + c.url + ": " + program_ + " " + how);
+    }
+  }
+  children_.swap(still);
+}
+
+std::string feed_share_address(std::string_view link, std::string_view text) {
+  return std::string(kFeedShareDialog) + "?u=" + percent_encode(link) +
+         "&quote=" + percent_encode(text);
+}
+
+}  // namespace pr
