@@ -139,14 +139,25 @@ frames 60
 tap 937 1717
 frames 30"
 
+# Lifetime totals of a long game: the largest of them in the power-of-ten form.
+STATS_TOTALS="ore_count_all=4.5e16
+ore_count_hand=1.25e13
+ore_count_auto=4.49e16
+ore_count_clicks=123456
+own_items=84
+unic_items=12
+max_bonus=250"
+
 screen stats "[obj_controller]
 ore_count=123456789
+$STATS_TOTALS
 $(items_owned 12 7)" "tap-on button_stats
 frames 40"
 
 # Moved slowly half a screen up: the last statistics lines above the first rows of the grid.
 screen stats_grid "[obj_controller]
 ore_count=123456789
+$STATS_TOTALS
 $(items_owned 12 7)" "tap-on button_stats
 frames 40
 drag 600 1900 1300 30
