@@ -242,6 +242,29 @@ TEST_P(RendererTest, SpritesAreMirroredAndTurnedAboutTheirOrigin) {
   }
 }
 
+TEST_P(RendererTest, FramesThatAreTheSamePictureShareItAndTheOthersKeepTheirOwn) {
+  // An animation holding a pose repeats a frame: frames 0, 1 and 3 are one red square, frame 2
+  // a blue one. Each drawn frame shows its own pixels, and the renderer closes cleanly.
+  const char* red =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160" viewBox="0 0 160 160">)"
+      R"(<rect x="40" y="40" width="80" height="80" fill="#ff0000"/></svg>)";
+  const char* blue =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160" viewBox="0 0 160 160">)"
+      R"(<rect x="40" y="40" width="80" height="80" fill="#0000ff"/></svg>)";
+  const SpriteId badge = spr("sp_achiev_upgrade_nums");
+  for (int f : {0, 1, 3}) write_file(sprite_file(assets_.path(), badge, f), red);
+  write_file(sprite_file(assets_.path(), badge, 2), blue);
+  Canvas canvas;
+  const int order[] = {0, 2, 1, 3, 2};
+  for (int i = 0; i < 5; ++i) canvas.sprite(badge, order[i], 100 + 160 * i, 100);
+  Image img = render(canvas, View{0, 0, 820, 200}, 820, 200, assets_.path());
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Rgb want = order[i] == 2 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+    EXPECT_TRUE(near(img, 100 + 160 * i, 100, want));
+  }
+}
+
 TEST_P(RendererTest, APictureShowsWhatIsBehindItsTransparentParts) {
   // The chip at (100, 100) over green: its red parts red, the rest green.
   struct Case {

@@ -59,7 +59,7 @@ TEST(SoundSynth, CueLengthsFitTheirUse) {
   const Case cases[] = {
       {"snd_tap_", 0.05, 0.25},    {"snd_click", 0.03, 0.2},  {"snd_button", 0.03, 0.2},
       {"snd_gnome", 0.1, 0.8},     {"snd_achiev_", 0.3, 1.5}, {"snd_switch_", 0.3, 2.0},
-      {"snd_upgrade_", 0.3, 1.5},  {"snd_ost", 20, 40},
+      {"snd_upgrade_", 0.3, 1.5},  {"snd_ost", 110, 130},  // the music lasts a boost
   };
   for (SoundId id = 0; id < kSoundCount; ++id) {
     std::string name(sound_info(id).name);
@@ -192,6 +192,24 @@ TEST(Mixer, ResamplesByLinearInterpolation) {
     EXPECT_NEAR(tail[6], 0.4, step);
     EXPECT_NEAR(tail[7], loop ? 0.25 : 0.2, step) << loop;
   }
+}
+
+TEST(Mixer, ALongCueKeptAtHalfRatePlaysForItsWholeLengthAndFollowsItsShape) {
+  // Twelve seconds of a slow ramp: long enough to be kept at half the rate.
+  const size_t n = 12 * kSampleRate;
+  Mixer m([n](SoundId) {
+    std::vector<float> ramp(n);
+    for (size_t i = 0; i < n; ++i) ramp[i] = static_cast<float>(i) / n;
+    return ramp;
+  });
+  EXPECT_GE(m.play(0, 1, false), 0);
+  std::vector<float> out = run(m, static_cast<int>(n) - 2);
+  EXPECT_TRUE(m.is_playing(0));
+  // Within a few 16-bit steps of the ramp all the way: read at the cue's own speed.
+  for (size_t f : {size_t{1000}, n / 2, n - 10})
+    EXPECT_NEAR(out[f], static_cast<double>(f) / n, 4.0 / 32768) << f;
+  run(m, 4);
+  EXPECT_FALSE(m.is_playing(0));
 }
 
 TEST(Mixer, GainsScaleAndTheSumIsClamped) {
@@ -355,13 +373,38 @@ TEST(SdlSound, PlaysOnTheDummyDevice) {
   {
     SdlSound sound;
     ASSERT_TRUE(sound.available());
-    int v = sound.play(snd("snd_ost"), 1, false);  // 32 s long: still playing below
+    sound.wait_until_synthesized();
+    int v = sound.play(snd("snd_ost"), 1, false);  // two minutes long: still playing below
     EXPECT_GE(v, 0);
     sound.set_gain(v, 0.75);
     sound.set_pitch(v, 1.1);
     EXPECT_TRUE(sound.is_playing(snd("snd_ost")));
     sound.stop_all();
     EXPECT_FALSE(sound.is_playing(snd("snd_ost")));
+  }
+  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SdlSound, EveryCueIsMadeInTheBackgroundAndThenPlays) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    SdlSound sound;
+    ASSERT_TRUE(sound.available());
+    // Asking before the music is ready neither waits for it nor breaks anything.
+    sound.play(snd("snd_ost"), 1, false);
+    sound.wait_until_synthesized();
+    for (SoundId id = 0; id < kSoundCount; ++id) {
+      SCOPED_TRACE(std::string(sound_info(id).name));
+      EXPECT_GE(sound.play(id, 1, false), 0);
+      EXPECT_TRUE(sound.is_playing(id));
+    }
+    sound.stop_all();
+  }
+  {
+    SdlSound sound;  // destroyed while it may still be synthesizing: stops cleanly
   }
   if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
   else unsetenv("SDL_AUDIODRIVER");

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  fonts-dejavu-core fonts-dejavu-extra
+  fonts-dejavu-core fonts-dejavu-extra fonts-paratype
 )
 # How long to wait, in seconds, for another installation (unattended upgrades, apt in
 # another terminal) to let go of the package manager.
@@ -41,6 +41,10 @@ for p in "${PACKAGES[@]}" "${EXTRA_PACKAGES[@]:-}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# npm installs the icon set the item and achievement pictures are composed from;
+# Debian's package when the machine has no npm of its own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
@@ -61,5 +65,17 @@ fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
+
+# The icon set, pinned by package-lock.json, then the pictures composed from it
+# (tools/make_icons.js rewrites only pictures that differ from assets/icons.tsv).
+# The composed SVGs are committed, so the game builds and runs without them.
+if [ ! -f "$ROOT/node_modules/.package-lock.json" ] ||
+   [ "$ROOT/package-lock.json" -nt "$ROOT/node_modules/.package-lock.json" ]; then
+  (cd "$ROOT" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "npm ci failed: the committed item and achievement pictures are used as they are" >&2
+fi
+if [ -f "$ROOT/node_modules/.package-lock.json" ]; then
+  node "$ROOT/tools/make_icons.js"
+fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --parallel ${BUILD_TARGET:+--target "$BUILD_TARGET"}

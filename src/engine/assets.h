@@ -99,6 +99,11 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_item_48", 5, 128, 128, 64, 64},
     {"sp_item_49", 5, 128, 128, 64, 64},
     {"sp_item_50", 5, 128, 128, 64, 64},
+    // global-upgrade icon sheets: boost one frame per level, multiplier 0 speed and
+    // 1 duration, miner skills one frame per pair of ore tiers
+    {"sp_upgr_boost", 5, 128, 128, 64, 64},
+    {"sp_upgr_multiplier", 2, 128, 128, 64, 64},
+    {"sp_upgr_miner", 5, 128, 128, 64, 64},
     // achievement pictures of the five groups, one frame per level; a grid cell is 170 units
     {"sp_achiev_wealth", 9, 160, 160, 80, 80},
     {"sp_achiev_indus", 7, 160, 160, 80, 80},
@@ -110,6 +115,8 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_boost_plash", 1, 1122, 600, 561, 60},
     {"sp_boost_button", 1, 1040, 140, 520, 70},
     {"sp_boost_video", 1, 96, 64, 48, 32},
+    // the boost button on the main screen: 0 waiting, 1 lit (revealed upwards as it recovers)
+    {"sp_bonus_button", 2, 119, 145, 59.5, 72.5},
     // achievement popups, drawn from their top-left corner; share buttons (0/2 Facebook and
     // Twitter, 4/5 their shared overlays) and the close button centred
     {"sp_popup_plash", 1, 1122, 1000, 0, 0},
@@ -128,39 +135,33 @@ inline constexpr SpriteInfo kSprites[] = {
     // the gnomes' idle animations, standing on their origin; the pick reaches 245 units left
     {"sp_gnoome_1_b", 24, 520, 480, 300, 400},
     {"sp_gnoome_2_b", 24, 520, 480, 300, 400},
+    // the gnomes' second idle animations, and their work cycles: the pick's tip meets the ore
+    // on frame 32, 245 units left of and 160 above the origin
     {"sp_gnoome_1_a", 24, 520, 480, 300, 400},
     {"sp_gnoome_2_a", 24, 520, 480, 300, 400},
-    // the gnomes' working swing: 44 frames from one hit to the next, the pick strikes at 32
     {"sp_gnoome_1", 44, 520, 480, 300, 400},
     {"sp_gnoome_2", 44, 520, 480, 300, 400},
-    // the boost button (frame 1 its lit form, rising as it recovers)
-    {"sp_bonus_button", 2, 119, 145, 59.5, 72.5},
-    // the global upgrades' icons: five boost levels, multiplier speed and duration,
-    // Miner skills for each pair of ore tiers
-    {"sp_upgr_boost", 5, 128, 128, 64, 64},
-    {"sp_upgr_multiplier", 2, 128, 128, 64, 64},
-    {"sp_upgr_miner", 5, 128, 128, 64, 64},
 };
 
 inline constexpr FontInfo kFonts[] = {
-    {"main_font", "DejaVuSans-Bold.ttf", 56},
-    {"main_font2", "DejaVuSans-Bold.ttf", 80},
-    {"main_font3", "DejaVuSans-Bold.ttf", 56},
-    {"main_font4", "DejaVuSans-Bold.ttf", 52},
-    {"main_font6", "DejaVuSans-Bold.ttf", 48},
-    {"font1", "DejaVuSans-Bold.ttf", 64},
-    {"font1_1", "DejaVuSans-Bold.ttf", 72},
-    {"font2_1", "DejaVuSans-Bold.ttf", 64},
-    {"font3", "DejaVuSans-Bold.ttf", 48},
-    {"font4", "DejaVuSans-Bold.ttf", 52},
-    {"font4_1", "DejaVuSansCondensed-Bold.ttf", 44},
-    {"font4_2", "DejaVuSans-Bold.ttf", 40},
-    {"font5", "DejaVuSans-Bold.ttf", 32},
-    {"font6", "DejaVuSans.ttf", 44},
-    {"font7", "DejaVuSans-Bold.ttf", 44},
-    {"font9", "DejaVuSans.ttf", 40},
-    {"font10", "DejaVuSans-Bold.ttf", 36},
-    {"font28", "DejaVuSans.ttf", 40},
+    {"main_font", "paratype/PTC75F.ttf", 52},
+    {"main_font2", "paratype/PTS75F.ttf", 80},
+    {"main_font3", "paratype/PTS75F.ttf", 56},
+    {"main_font4", "paratype/PTS75F.ttf", 52},
+    {"main_font6", "paratype/PTS75F.ttf", 48},
+    {"font1", "paratype/PTS75F.ttf", 64},
+    {"font1_1", "paratype/PTS75F.ttf", 72},
+    {"font2_1", "paratype/PTS75F.ttf", 64},
+    {"font3", "paratype/PTS75F.ttf", 48},
+    {"font4", "paratype/PTS75F.ttf", 52},
+    {"font4_1", "paratype/PTN77F.ttf", 44},
+    {"font4_2", "paratype/PTS75F.ttf", 40},
+    {"font5", "paratype/PTS75F.ttf", 32},
+    {"font6", "paratype/PTS55F.ttf", 44},
+    {"font7", "paratype/PTS75F.ttf", 44},
+    {"font9", "paratype/PTS55F.ttf", 40},
+    {"font10", "paratype/PTS75F.ttf", 36},
+    {"font28", "paratype/PTS55F.ttf", 40},
 };
 
 inline constexpr SoundInfo kSounds[] = {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/controller.h"
+#include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
 #include "engine/world.h"
@@ -158,8 +159,10 @@ void NavButton::draw_badge(Canvas& cv) const {
   if (enabled_count <= 0) return;
   const double bx = ar0 + td / 2 - 15, by = ar1 - 67;
   cv.sprite(spr("sp_enabled_count"), 1, bx, by);
-  cv.text(fnt("font7"), plain_number(enabled_count), bx, by, HAlign::center, VAlign::middle,
-          make_color(0, 0, 0));
+  // Up to three digits stay inside the badge's circle.
+  const std::string count = plain_number(enabled_count);
+  const FontId font = fit_text(*world().platform.text, {fnt("font7"), fnt("font5")}, count, 48);
+  cv.text(font, count, bx, by, HAlign::center, VAlign::middle, make_color(0, 0, 0));
 }
 
 void NavButton::dump_button(nlohmann::json& o) const {

@@ -9,6 +9,7 @@
 #include "achievements/achiev_tab.h"
 #include "achievements/ready_list.h"
 #include "core/controller.h"
+#include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
 #include "engine/saturate.h"
@@ -281,15 +282,29 @@ void Shop::on_draw() {
   const SpriteId up = spr("sp_main_tile_up");
   const double tile_w = sprite_info(up).width * 2, tile_h = sprite_info(up).height * 2;
   for (int i = 0; i < 4; ++i) cv.sprite(up, 0, view.left + tile_w * i, view.top, 2, 2);
+  // Amounts of thirty digits and more take smaller sizes of the same face, so that the count
+  // with its nugget, and the income with its label, stay inside the view.
+  TextMetrics& m = *w.platform.text;
   const double ore_y = view.top + tile_h / 2;
-  const double ore_w = w.platform.text->width(c.main_font2, orre);
-  cv.text(c.main_font2, orre, cx, ore_y, HAlign::center, VAlign::middle, c.ore_color);
-  cv.sprite(spr("sp_main_samorodok"), static_cast<int>(c.ore_picture), cx - ore_w / 2 - 75, ore_y,
-            1, 1, 0, c.ore_color, 1);
+  const SpriteId nugget = spr("sp_main_samorodok");
+  const double ore_room = view.width - 2 * (75 + sprite_info(nugget).width / 2 + 20);
+  const FontId ore_font =
+      fit_text(m, {c.main_font2, fnt("font1"), c.main_font4, fnt("font7"), fnt("font10")}, orre,
+               ore_room);
+  const double ore_w = m.width(ore_font, orre);
+  cv.text(ore_font, orre, cx, ore_y, HAlign::center, VAlign::middle, c.ore_color);
+  cv.sprite(nugget, static_cast<int>(c.ore_picture), cx - ore_w / 2 - 75, ore_y, 1, 1, 0,
+            c.ore_color, 1);
   const double ps_y = view.top + tile_h + 15;
-  cv.text(c.main_font3, osk, cx, ps_y, HAlign::center, VAlign::middle, c.main_color);
-  cv.text(c.main_font3, c.l_persec, cx + opk, ps_y, HAlign::left, VAlign::middle,
-          c.main_color_ore);
+  const double ps_room = view.width - 40;
+  FontId ps_font = c.main_font3;
+  for (FontId f : {c.main_font3, c.main_font4, fnt("font7"), fnt("font10"), fnt("font5")}) {
+    ps_font = f;
+    if (m.width(f, osk) / 2 - 5 + m.width(f, c.l_persec) <= ps_room / 2) break;
+  }
+  const double ps_gap = ps_font == c.main_font3 ? opk : m.width(ps_font, osk) / 2 - 5;
+  cv.text(ps_font, osk, cx, ps_y, HAlign::center, VAlign::middle, c.main_color);
+  cv.text(ps_font, c.l_persec, cx + ps_gap, ps_y, HAlign::left, VAlign::middle, c.main_color_ore);
 
   // The lower panel, rising with the bar.
   const SpriteId fill = spr("sp_main_tile_fill");

@@ -8,6 +8,7 @@
 #include "achievements/achiev_tab.h"
 #include "achievements/ready_list.h"
 #include "core/controller.h"
+#include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
 #include "engine/saturate.h"
@@ -326,28 +327,39 @@ void ShopTab::on_draw() {
   cv.sprite(spr("sp_main_samorodok"), static_cast<int>(ore_picture), x - spw + 2.5 * sph, y + 11,
             0.8, 0.8, 0, ore_color, 1);
 
+  // Texts are placed from their measured widths, and the price and the currency note take a
+  // smaller font where their place cannot hold them.
+  TextMetrics& m = *w.platform.text;
+  const std::string owned = plain_number(value);
+  const double owned_right = x + spw - sph / 2 + 10;
+  const double owned_left = owned_right - m.width(fnt("font2_1"), owned);
+
   const double price_x = x - spw + 3 * sph;
-  cv.text(c.main_font3, totalcost_s, price_x, y + 10, HAlign::left, VAlign::middle,
-          can_buy == 1 ? c.ore_color : c.main_color_grey);
-  if (step > 0)
-    cv.text(fnt("font5"), plain_number(step), price_x + step_width + 5, y + 10 - 20, HAlign::left,
-            VAlign::middle, can_buy == 1 ? c.ore_color : c.main_color_grey);
+  const FontId price_font = fit_raised(m, {c.main_font3, c.main_font4, fnt("font4_1")},
+                                       totalcost_s, step, owned_left - 20 - price_x);
+  draw_raised(cv, m, price_font, totalcost_s, step, {}, price_x, y + 10,
+              can_buy == 1 ? c.ore_color : c.main_color_grey);
 
   const double text_x = x - spw + 2 * sph + 20;
-  cv.text(fnt("font28"), add_value, text_x, y + 85, HAlign::left, VAlign::middle, text_color);
   if (value_step > 0)
-    cv.text(fnt("font5"), plain_number(value_step), text_x + value_width - 49, y + 85 - 20,
-            HAlign::left, VAlign::middle, text_color);
+    draw_raised(cv, m, fnt("font28"), add_value_head, value_step,
+                std::string_view(add_value).substr(add_value_head.size()), text_x, y + 85,
+                text_color);
+  else
+    cv.text(fnt("font28"), add_value, text_x, y + 85, HAlign::left, VAlign::middle, text_color);
 
   const bool gold = num == kItems || upgrade[4] == 2;
   cv.text(name_font, name, text_x, y - 70, HAlign::left, VAlign::middle,
           gold ? c.main_color : text_color);
-  if (!value_string.empty())
-    cv.text(fnt("font4_2"), value_string, text_x + name_width + 15, y - 70, HAlign::left,
-            VAlign::middle, value_color);
+  if (!value_string.empty()) {
+    const double note_x = text_x + name_width + 15;
+    const FontId note_font = fit_text(m, {fnt("font4_2"), fnt("font4_1"), fnt("font5")},
+                                      value_string, x + spw - 50 - note_x);
+    cv.text(note_font, value_string, note_x, y - 70, HAlign::left, VAlign::middle, value_color);
+  }
 
-  cv.text(fnt("font2_1"), plain_number(value), x + spw - sph / 2 + 10, y, HAlign::right,
-          VAlign::middle, c.main_color_grey);
+  cv.text(fnt("font2_1"), owned, owned_right, y, HAlign::right, VAlign::middle,
+          c.main_color_grey);
 }
 
 void ShopTab::dump_fields(nlohmann::json& o) const {

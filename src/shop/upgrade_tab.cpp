@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/controller.h"
+#include "core/fitted_text.h"
 #include "core/globals.h"
 #include "core/number_format.h"
 #include "engine/saturate.h"
@@ -194,10 +195,10 @@ void UpgradeTab::on_draw() {
   cv.sprite(nugget, static_cast<int>(c.ore_picture), X - spw + 2.5 * sph + 10, y + 66, 0.8, 0.8, 0,
             c.ore_color, 1);
   const Color price_color = buy ? c.ore_color : c.main_color_grey;
-  cv.text(c.main_font3, totalcost_s, text_x, y + 70, HAlign::left, VAlign::middle, price_color);
-  if (step > 0)
-    cv.text(fnt("font5"), plain_number(step), text_x + step_width + 5, y + 70 - 20, HAlign::left,
-            VAlign::middle, price_color);
+  TextMetrics& m = *world().platform.text;
+  const FontId price_font = fit_raised(m, {c.main_font3, c.main_font4, fnt("font4_1")},
+                                       totalcost_s, step, X + spw - 40 - text_x);
+  draw_raised(cv, m, price_font, totalcost_s, step, {}, text_x, y + 70, price_color);
 }
 
 void UpgradeTab::dump_fields(nlohmann::json& o) const {

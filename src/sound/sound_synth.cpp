@@ -53,10 +53,9 @@ Cue classify(SoundId id) {
 // Tap lengths differ a little so that fast tapping does not sound like a machine gun.
 constexpr double kTapSeconds[9] = {0.15, 0.13, 0.17, 0.14, 0.16, 0.12, 0.18, 0.15, 0.14};
 
-// The music: 16 bars of 4 beats at 120 beats per minute, exactly 32 seconds, so it loops on
-// the beat.
+// The music: 60 bars of 4 beats at 120 beats per minute, the two minutes of a boost.
 constexpr int kBeatFrames = kSampleRate / 2;
-constexpr int kBars = 16;
+constexpr int kBars = 60;
 constexpr int kMusicFrames = kBars * 4 * kBeatFrames;
 
 int frame_count(Cue cue) {
@@ -400,36 +399,92 @@ void add_hat(Samples& s, int at, double level, Noise& noise) {
   }
 }
 
-// The boost music: a cheerful tune over I-V-vi-IV in C major with bass, off-beat chords and
-// drums. The last bar rests on the dominant and lets every note die before the end, so the
-// track loops seamlessly back to its first bar.
+// The boost music: a cheerful tune in C major with bass, off-beat chords and drums, as long
+// as a boost (60 bars of 4 beats at 120 beats per minute, two minutes). Its sections: a
+// drum-and-bass intro, the theme, a second theme, the theme, a bridge in A minor, the second
+// theme, the theme an octave up over a bell echo, and an ending that settles on C.
 Samples music() {
   constexpr int H = -1;  // hold the previous note
   constexpr int R = 0;   // rest
-  // Eight eighth notes per bar, MIDI note numbers.
-  static constexpr int phrase_a[4][8] = {
+  using Phrase = int[4][8];  // four bars of eight eighth notes, MIDI note numbers
+  static constexpr Phrase theme = {
       {79, H, 76, 79, 84, H, 79, H},
       {83, H, 79, 83, 86, H, 83, H},
       {84, H, 81, 84, 88, H, 86, 84},
       {81, H, 84, 81, 79, H, H, R},
   };
-  static constexpr int phrase_b[4][8] = {
+  static constexpr Phrase theme_answer = {
+      {79, H, 76, 79, 84, H, 88, H},
+      {86, H, 83, 79, 86, H, 83, H},
+      {81, 84, 88, H, 86, 84, 81, H},
+      {77, H, 76, H, 74, H, H, R},
+  };
+  static constexpr Phrase second = {
       {76, 79, 84, 88, 86, 84, 79, H},
       {74, 79, 83, 86, 84, 83, 79, H},
       {81, 84, 88, 84, 89, 88, 86, 84},
       {81, H, 79, 77, 76, H, 74, H},
   };
-  static constexpr int phrase_end[4][8] = {
-      {76, 79, 84, 88, 86, 84, 79, H},
-      {74, 79, 83, 86, 84, 83, 79, H},
-      {81, 84, 88, 84, 89, 88, 86, 84},
-      {83, H, 79, H, 74, H, R, R},
+  static constexpr Phrase second_answer = {
+      {76, 79, 84, 88, 91, H, 88, H},
+      {86, 83, 79, 83, 86, H, 91, H},
+      {88, H, 84, 88, 89, 88, 84, H},
+      {86, H, 84, H, 83, H, H, R},
   };
-  // Chord roots (bass octave) and triads per bar, cycling I-V-vi-IV; the last bar is V.
-  static constexpr int roots[4] = {48, 43, 45, 41};
-  static constexpr int triads[4][3] = {{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}};
-  static constexpr int last_root = 43;
-  static constexpr int last_triad[3] = {59, 62, 67};
+  static constexpr Phrase bridge = {
+      {81, H, H, 84, 83, 81, 76, H},
+      {77, H, 81, H, 84, H, 81, H},
+      {79, H, 84, H, 88, H, 84, 79},
+      {83, H, 81, H, 79, H, H, R},
+  };
+  static constexpr Phrase bridge_answer = {
+      {76, 81, 84, 88, 86, 84, 81, H},
+      {77, 81, 84, 89, 88, 84, 81, H},
+      {79, 84, 88, 91, 89, 88, 84, H},
+      {86, H, 83, H, 79, H, 74, H},
+  };
+  static constexpr Phrase ending = {
+      {79, H, 76, 79, 84, H, 79, H},
+      {81, H, 77, 81, 84, H, 89, H},
+      {88, H, 86, H, 84, H, 83, H},
+      {84, H, H, H, H, H, H, H},
+  };
+  static constexpr Phrase silence = {
+      {R, R, R, R, R, R, R, R}, {R, R, R, R, R, R, R, R},
+      {R, R, R, R, R, R, R, R}, {R, R, R, R, R, R, R, R},
+  };
+  // Chord progressions, one chord a bar: bass root and triad.
+  struct Chord {
+    int root;
+    int triad[3];
+  };
+  using Progression = Chord[4];
+  static constexpr Progression pop = {  // I-V-vi-IV
+      {48, {60, 64, 67}}, {43, {59, 62, 67}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}};
+  static constexpr Progression turn = {  // I-V-IV-V, leading back to the theme
+      {48, {60, 64, 67}}, {43, {59, 62, 67}}, {41, {57, 60, 65}}, {43, {59, 62, 67}}};
+  static constexpr Progression minor = {  // vi-IV-I-V
+      {45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {60, 64, 67}}, {43, {59, 62, 67}}};
+  static constexpr Progression close = {  // I-IV-V-I
+      {48, {60, 64, 67}}, {41, {57, 60, 65}}, {43, {59, 62, 67}}, {48, {60, 64, 67}}};
+  // Each section is four bars.
+  struct Section {
+    const Phrase* melody;
+    const Progression* chords;
+    int octave;  // added to the melody, in semitones
+    bool echo;   // a bell doubles the melody an octave higher, an eighth late
+  };
+  static constexpr Section sections[] = {
+      {&silence, &pop, 0, false},         {&theme, &pop, 0, false},
+      {&theme_answer, &turn, 0, false},   {&second, &pop, 0, false},
+      {&second_answer, &turn, 0, false},  {&theme, &pop, 0, false},
+      {&theme_answer, &turn, 0, false},   {&bridge, &minor, 0, false},
+      {&bridge_answer, &minor, 0, false}, {&second, &pop, 0, true},
+      {&second_answer, &turn, 0, true},   {&theme, &pop, 12, true},
+      {&theme_answer, &turn, 12, true},   {&theme, &pop, 0, true},
+      {&ending, &close, 0, false},
+  };
+  static_assert(std::size(sections) * 4 == kBars);
 
   Samples s(kMusicFrames);
   const double eighth = 0.25;
@@ -439,38 +494,47 @@ Samples music() {
   Noise noise(4242);
 
   for (int bar = 0; bar < kBars; ++bar) {
-    const int(*phrase)[8] = bar < 4 || (bar >= 8 && bar < 12) ? phrase_a
-                            : bar < 12                       ? phrase_b
-                                                             : phrase_end;
-    const int* line = phrase[bar % 4];
+    const Section& section = sections[bar / 4];
+    const int* line = (*section.melody)[bar % 4];
+    const Chord& chord = (*section.chords)[bar % 4];
     bool last = bar == kBars - 1;
-    int root = last ? last_root : roots[bar % 4];
-    const int* triad = last ? last_triad : triads[bar % 4];
     double bar_start = bar * bar_seconds;
 
-    // melody: each note lasts until the next note or rest
+    // melody: each note lasts until the next note or rest; the last note rings out
     for (int k = 0; k < 8; ++k) {
       if (line[k] <= 0) continue;
       int len = 1;
       while (k + len < 8 && line[k + len] == H) ++len;
-      add_note(s, bar_start + k * eighth, len * eighth, midi_hz(line[k]), 0.30, 0.004, 0.35,
+      double hz = midi_hz(line[k] + section.octave);
+      add_note(s, bar_start + k * eighth, len * eighth, hz, 0.30, 0.004, last ? 0.8 : 0.35,
                kPluck);
+      if (section.echo)
+        add_note(s, bar_start + (k + 1) * eighth, len * eighth, 2 * hz, 0.08, 0.002, 0.3, kBell);
     }
-    // bass: octave bounce on the eighths; the last bar stops after its third beat
-    for (int k = 0; k < (last ? 6 : 8); ++k)
-      add_note(s, bar_start + k * eighth, eighth * 0.9, midi_hz(root + (k % 2 ? 12 : 0)),
+    if (last) {
+      // the final chord, held to the end
+      add_note(s, bar_start, bar_seconds, midi_hz(chord.root), 0.35, 0.003, 0.9, bass_partials);
+      for (int k = 0; k < 3; ++k)
+        add_note(s, bar_start, bar_seconds, midi_hz(chord.triad[k]), 0.12, 0.003, 0.9,
+                 chord_partials);
+      add_kick(s, bar * 4 * kBeatFrames, 0.55);
+      break;
+    }
+    // bass: octave bounce on the eighths
+    for (int k = 0; k < 8; ++k)
+      add_note(s, bar_start + k * eighth, eighth * 0.9, midi_hz(chord.root + (k % 2 ? 12 : 0)),
                k % 2 ? 0.22 : 0.30, 0.003, 0.16, bass_partials);
     // chords on the off-beats
-    for (int beat = 0; beat < (last ? 3 : 4); ++beat)
+    for (int beat = 0; beat < 4; ++beat)
       for (int k = 0; k < 3; ++k)
-        add_note(s, bar_start + beat * 0.5 + eighth, 0.12, midi_hz(triad[k]), 0.07, 0.003, 0.06,
-                 chord_partials);
-    // drums: kick on 1 and 3, snare on 2 and 4, hats on every eighth; the last bar ends with
-    // two snare hits that lead back into the first
+        add_note(s, bar_start + beat * 0.5 + eighth, 0.12, midi_hz(chord.triad[k]), 0.07, 0.003,
+                 0.06, chord_partials);
+    // drums: kick on 1 and 3, snare on 2 and 4, hats on every eighth; the fourth bar of each
+    // section ends with two snare hits that lead into the next
     int bar_frame = bar * 4 * kBeatFrames;
     for (int beat = 0; beat < 4; ++beat) {
       int at = bar_frame + beat * kBeatFrames;
-      if (last && beat == 3) {
+      if (bar % 4 == 3 && beat == 3) {
         add_snare(s, at, 0.18, noise);
         add_snare(s, at + kBeatFrames / 2, 0.24, noise);
         break;
@@ -481,7 +545,7 @@ Samples music() {
       add_hat(s, at + kBeatFrames / 2, 0.09, noise);
     }
   }
-  finish(s, 0.8, 0.003, 0.05);
+  finish(s, 0.8, 0.003, 0.4);
   return s;
 }
 

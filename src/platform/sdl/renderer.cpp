@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <tuple>
@@ -109,6 +110,16 @@ SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
                     img.width * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   return tex;
+}
+
+// A 64-bit FNV-1a hash of an image's pixels, to find frames that are the same picture.
+uint64_t pixel_hash(const Image& img) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : img.pixels) {
+    h ^= p;
+    h *= 1099511628211ull;
+  }
+  return h;
 }
 
 // The smallest rectangle holding all the rectangles.
@@ -219,6 +230,7 @@ struct Renderer::State {
     std::vector<PixelRect> cover;  // the pixels worth drawing (but the solid ones)
     std::vector<PixelRect> solid;  // pixels that hide what is behind them, when worth apart
     PixelRect part;                // the part of the raster in the texture: all, or the cover's
+    bool shared = false;           // the texture belongs to an earlier frame of the same pixels
   };
   // An off-screen image and the content version it shows.
   struct Target {
@@ -248,6 +260,9 @@ struct Renderer::State {
   bool pieces = true;
   bool made_textures = false;  // since the heap was last trimmed
   std::map<std::tuple<int, int, int, int>, SpriteTex> sprites;
+  // The frame first made of each picture's raster, by its size and pixels: an animation that
+  // holds a pose repeats a frame, and the repeat shares the texture instead of a copy.
+  std::map<std::tuple<int, int, int, uint64_t>, std::tuple<int, int, int, int>> same_pixels;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
   std::unordered_map<std::string, TextBlock> texts;
@@ -385,8 +400,9 @@ struct Renderer::State {
 
   void drop_sprites_and_text() {
     for (auto& [key, t] : sprites)
-      if (t.tex) destroy(t.tex);
+      if (t.tex && !t.shared) destroy(t.tex);
     sprites.clear();
+    same_pixels.clear();
     for (auto& [key, block] : texts)
       for (auto& l : block.lines)
         if (l.tex) destroy(l.tex);
@@ -420,6 +436,17 @@ struct Renderer::State {
     if (it == sprites.end()) {
       // The texture holds the pixels from now on; the raster itself is not kept.
       Image img = rasters.take(sprite, frame, w, h);
+      const auto look = std::make_tuple(static_cast<int>(sprite), img.width, img.height,
+                                        pixel_hash(img));
+      if (auto same = same_pixels.find(look); same != same_pixels.end()) {
+        auto first = sprites.find(same->second);
+        if (first != sprites.end() && first->second.tex) {
+          SpriteTex t = first->second;
+          t.shared = true;
+          return &sprites.emplace(key, std::move(t)).first->second;
+        }
+      }
+      same_pixels.emplace(look, key);
       SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
       // Drawn by its cover, a picture needs no texture for the empty margins around it.
       if (pieces) {

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_sound.h"
 
+#include <malloc.h>
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -51,12 +53,24 @@ Mixer::Mixer() : Mixer(synthesize) {}
 
 void Mixer::load(SoundId sound) {
   if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
-  std::vector<float> samples = source_(sound);
+  store(sound, source_(sound));
+}
+
+void Mixer::store(SoundId sound, const std::vector<float>& samples) {
+  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
   std::vector<int16_t>& cue = cues_[sound];
+  auto quantized = [](float x) {
+    return static_cast<int16_t>(std::clamp(std::lround(x * kSampleScale), -32768L, 32767L));
+  };
+  half_rate_[sound] = static_cast<double>(samples.size()) >= kHalfRateSeconds * kSampleRate;
+  if (half_rate_[sound]) {
+    cue.resize(samples.size() / 2);
+    for (size_t i = 0; i < cue.size(); ++i)
+      cue[i] = quantized((samples[2 * i] + samples[2 * i + 1]) / 2);
+    return;
+  }
   cue.resize(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    cue[i] = static_cast<int16_t>(
-        std::clamp(std::lround(samples[i] * kSampleScale), -32768L, 32767L));
+  for (size_t i = 0; i < samples.size(); ++i) cue[i] = quantized(samples[i]);
 }
 
 int Mixer::play(SoundId sound, int priority, bool loop) {
@@ -127,13 +141,14 @@ void Mixer::mix(float* out, int frames, int channels) {
     const std::vector<int16_t>& s = cues_[v.sound];
     const double length = static_cast<double>(s.size());
     const float gain = static_cast<float>(v.gain * master_gain_) / kSampleScale;
+    const double step = half_rate_[v.sound] ? v.pitch / 2 : v.pitch;
     for (int f = 0; f < frames; ++f) {
       size_t i = static_cast<size_t>(v.position);
       float frac = static_cast<float>(v.position - static_cast<double>(i));
       float a = s[i];
       float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0);
       out[static_cast<size_t>(f) * channels] += gain * (a + (b - a) * frac);
-      v.position += v.pitch;
+      v.position += step;
       if (v.position >= length) {
         if (!v.loop) {
           v.active = false;
@@ -182,12 +197,38 @@ SdlSound::SdlSound() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) return;
   channels_ = have.channels;
-  // Everything is synthesized now, while the game starts, not on the frame that first needs it.
-  for (SoundId id = 0; id < kSoundCount; ++id) mixer_.load(id);
   SDL_PauseAudioDevice(device_, 0);
+  synthesis_ = std::thread(&SdlSound::synthesize_all, this);
+}
+
+void SdlSound::synthesize_all() {
+  // Short cues first: a start-up tap waits some milliseconds, the music a few tenths of a
+  // second, and a boost cannot begin that soon.
+  std::array<SoundId, kSoundCount> order;
+  for (SoundId id = 0; id < kSoundCount; ++id) order[id] = id;
+  std::stable_sort(order.begin(), order.end(), [](SoundId a, SoundId b) {
+    return sound_duration(a) < sound_duration(b);
+  });
+  for (SoundId id : order) {
+    if (stopping_) return;
+    std::vector<float> samples = synthesize(id);  // outside the lock: this takes a while
+    {
+      DeviceLock lock(device_);
+      mixer_.store(id, samples);
+    }
+    ready_[id].store(true, std::memory_order_release);
+  }
+  // The music's float samples were freed above; give their pages back to the system.
+  malloc_trim(0);
+}
+
+void SdlSound::wait_until_synthesized() {
+  if (synthesis_.joinable()) synthesis_.join();
 }
 
 SdlSound::~SdlSound() {
+  stopping_ = true;
+  wait_until_synthesized();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (alsa_) dlclose(alsa_);
@@ -200,8 +241,8 @@ void SdlSound::callback(void* self, uint8_t* stream, int bytes) {
 }
 
 int SdlSound::play(SoundId sound, int priority, bool loop) {
-  if (device_ == 0) return -1;
-  mixer_.load(sound);  // outside the lock: synthesis may take a while
+  if (device_ == 0 || sound < 0 || sound >= kSoundCount) return -1;
+  if (!ready_[sound].load(std::memory_order_acquire)) return -1;  // still being synthesized
   DeviceLock lock(device_);
   return mixer_.play(sound, priority, loop);
 }

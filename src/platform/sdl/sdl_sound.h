@@ -1,8 +1,10 @@
 #pragma once
 // Desktop sound: a small software mixer behind SDL's audio device.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine/assets.h"
@@ -25,6 +27,8 @@ class Mixer {
   // Makes a cue's samples ready. play() does it too; the owner of an audio thread calls it
   // first, outside the lock, so that synthesis never stalls the callback.
   void load(SoundId sound);
+  // Takes a cue's samples made elsewhere (on another thread), unless it has them already.
+  void store(SoundId sound, const std::vector<float>& samples);
   // Starts a cue on a free voice, or on the voice of lowest priority (the oldest among equals)
   // when that priority is not above this one. Returns a voice handle, or -1 when nothing plays.
   int play(SoundId sound, int priority, bool loop);
@@ -57,9 +61,13 @@ class Mixer {
   Voice* voice_of(int handle);
 
   Source source_;
-  // 16-bit samples: half the memory of the synthesizer's floats (the music alone is 32 s) and
-  // still finer than anything a speaker plays back.
+  // 16-bit samples: half the memory of the synthesizer's floats and still finer than
+  // anything a speaker plays back. Cues of kHalfRateSeconds or more (the two-minute boost
+  // music) are kept at half the rate, each sample the mean of two: a tune loses nothing a
+  // listener misses above 11 kHz, and the window saves 5 MB.
+  static constexpr double kHalfRateSeconds = 10;
   std::array<std::vector<int16_t>, kSoundCount> cues_;
+  std::array<bool, kSoundCount> half_rate_{};
   std::array<Voice, kVoiceCount> voices_;
   uint64_t starts_ = 0;
   double master_gain_ = 1;
@@ -67,6 +75,9 @@ class Mixer {
 
 // The Sound service on SDL's default audio device. Without a device (no sound hardware, audio
 // subsystem unavailable) it stays silent: play() returns -1 and available() is false.
+// The cues are synthesized on a thread of their own as the game starts, the short ones first
+// and the music last, so neither the start nor any frame waits for them; a cue asked for
+// before it is ready does not play.
 class SdlSound final : public Sound {
  public:
   SdlSound();
@@ -81,11 +92,17 @@ class SdlSound final : public Sound {
   void set_gain(int voice, double gain) override;
   void stop_all() override;
   void set_master_gain(double gain);
+  // Blocks until every cue is synthesized (for tests and tools; the game never waits).
+  void wait_until_synthesized();
 
  private:
   static void callback(void* self, uint8_t* stream, int bytes);
+  void synthesize_all();
 
   Mixer mixer_;
+  std::array<std::atomic<bool>, kSoundCount> ready_{};
+  std::atomic<bool> stopping_{false};
+  std::thread synthesis_;
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when no device is open
   int channels_ = 2;
   bool subsystem_ = false;  // whether we hold a reference on SDL's audio subsystem

@@ -43,7 +43,7 @@ void* TtfTextMetrics::handle(FontId font) {
     std::string path = font_path(font);
     if (path.empty())
       throw std::runtime_error("font file missing: " + std::string(font_info(font).file) +
-                               " (install fonts-dejavu-core and fonts-dejavu-extra)");
+                               " (install fonts-paratype)");
     TTF_Font* f = TTF_OpenFont(path.c_str(), static_cast<int>(std::lround(font_info(font).size)));
     if (!f) throw std::runtime_error("cannot open font " + path + ": " + TTF_GetError());
     fonts_[font] = f;

@@ -1,0 +1,136 @@
+// No text runs into another: every screen's texts, measured with the game's fonts, keep
+// clear of each other in both languages, even with the longest prices and counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "platform/sdl/ttf_text_metrics.h"
+#include "scenario.h"
+
+namespace pr::test {
+namespace {
+
+// The box a drawn text covers: its measured width, and the font's size as its height.
+struct Box {
+  std::string text;
+  double x1, y1, x2, y2;
+};
+
+FontId font_named(const std::string& name) {
+  for (FontId f = 0; f < kFontCount; ++f)
+    if (font_info(f).name == name) return f;
+  return -1;
+}
+
+std::vector<Box> text_boxes(const nlohmann::json& draws, TextMetrics& m) {
+  std::vector<Box> out;
+  for (const auto& cmd : draws) {
+    if (cmd["op"] != "text" || cmd.contains("target") || cmd.contains("width")) continue;
+    const std::string text = cmd["text"];
+    if (text.find_first_not_of(' ') == std::string::npos) continue;
+    const FontId f = font_named(cmd["font"]);
+    EXPECT_GE(f, 0) << cmd["font"];
+    if (f < 0) continue;
+    // Leading and trailing spaces are room, not ink.
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    const double lead = m.width(f, text.substr(0, first));
+    const double ink = m.width(f, text.substr(first, last - first + 1));
+    const double w = m.width(f, text), h = font_info(f).size;
+    double x = cmd["x"].get<double>(), y = cmd["y"].get<double>();
+    if (cmd["halign"] == "center") x -= w / 2;
+    if (cmd["halign"] == "right") x -= w;
+    if (cmd["valign"] == "middle") y -= h / 2;
+    if (cmd["valign"] == "bottom") y -= h;
+    out.push_back({text, x + lead, y, x + lead + ink, y + h});
+  }
+  return out;
+}
+
+void expect_no_overlaps(const std::vector<Box>& boxes, const std::string& where) {
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box &a = boxes[i], &b = boxes[j];
+      bool overlap = a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+      EXPECT_FALSE(overlap) << where << ": \"" << a.text << "\" [" << a.x1 << ", " << a.x2
+                            << "] x [" << a.y1 << ", " << a.y2 << "] meets \"" << b.text
+                            << "\" [" << b.x1 << ", " << b.x2 << "] x [" << b.y1 << ", "
+                            << b.y2 << "]";
+    }
+}
+
+// Every item owned many times over with its first upgrades on offer: the far rows carry the
+// longest prices (powers of ten) beside four-digit owned counts.
+std::string rich_save() {
+  std::string ini = "[obj_controller]\nore_count=1e36\n[obj_shop]\n";
+  for (int n = 1; n <= 50; ++n) {
+    ini += "shop_upgrade[" + std::to_string(n) + ",0]=" + std::to_string(1000 + 37 * n) + "\n";
+    if (n < 50) ini += "shop_upgrade[" + std::to_string(n) + ",1]=1\n";
+  }
+  return ini;
+}
+
+TEST(TextLayoutScenario, NoTextRunsIntoAnotherOnAnyListScreen) {
+  TtfTextMetrics m;
+  for (std::string lang : {"en", "ru"}) {
+    TempDir dir;
+    write_save(dir, rich_save());
+    std::string script = "frames 40\n";
+    auto draws = [&](const std::string& name) {
+      script += "draws " + dir / (name + ".json") + "\n";
+    };
+    draws("main");
+    script += "tap-on button_shop\nframes 30\n";
+    draws("shop_top");
+    // fling the list to its far end
+    for (int i = 0; i < 8; ++i) script += "drag 540 1900 700 3\nframes 5\n";
+    script += "frames 90\n";
+    draws("shop_end");
+    script += "tap-on button_upgrades\nframes 30\n";
+    draws("upgrades_top");
+    for (int i = 0; i < 8; ++i) script += "drag 540 1900 700 3\nframes 5\n";
+    script += "frames 90\n";
+    draws("upgrades_end");
+    RunResult r = run_script(dir, script, "--lang " + lang);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const char* name : {"main", "shop_top", "shop_end", "upgrades_top", "upgrades_end"}) {
+      auto boxes = text_boxes(read_json(dir.path() / (std::string(name) + ".json")), m);
+      EXPECT_GT(boxes.size(), 3u) << lang << " " << name;
+      expect_no_overlaps(boxes, lang + " " + name);
+    }
+  }
+}
+
+TEST(TextLayoutScenario, TheHeaderAmountsStayInsideTheViewAtTheFarTiers) {
+  // Diamond ore with forty-digit amounts: the header's count and income per second are the
+  // longest texts of the game; each takes a smaller size rather than leave the view.
+  TtfTextMetrics m;
+  const std::string save =
+      "[obj_controller]\nore=8\nore_picture=1\ncostmod=1e24\nore_count=7.5e58\n"
+      "ore_per_second=4.4e57\n";
+  for (std::string lang : {"en", "ru"})
+    for (std::string display : {"1080x1920", "1536x2048"}) {
+      TempDir dir;
+      write_save(dir, save);
+      const std::string script = "frames 40\ndraws " + dir / "draws.json" + "\ndump " +
+                                 dir / "dump.json" + "\n";
+      RunResult r = run_script(dir, script, "--lang " + lang + " --display " + display);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const auto view = read_json(dir.path() / "dump.json")["view"];
+      const double left = view["left"], right = left + view["width"].get<double>();
+      auto boxes = text_boxes(read_json(dir.path() / "draws.json"), m);
+      int header_texts = 0;
+      for (const Box& b : boxes) {
+        if (b.y2 > 300) continue;  // the header's two lines stand in the top tiles
+        ++header_texts;
+        EXPECT_GE(b.x1, left) << lang << " " << display << ": \"" << b.text << "\"";
+        EXPECT_LE(b.x2, right) << lang << " " << display << ": \"" << b.text << "\"";
+      }
+      EXPECT_GE(header_texts, 3) << lang << " " << display;
+      expect_no_overlaps(boxes, lang + " " + display + " header");
+    }
+}
+
+}  // namespace
+}  // namespace pr::test
