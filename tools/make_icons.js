@@ -62,8 +62,8 @@ function recolour(body, target) {
 }
 
 // "name" or "name~#rrggbb"
-function resolve(spec) {
-  const [name, colour] = spec.split('~');
+function resolve(entry) {
+  const [name, colour] = entry.split('~');
   const body = iconBody(name);
   return colour ? recolour(body, colour) : body;
 }
