@@ -1,56 +1,89 @@
 #!/usr/bin/env bash
 # Times the windowed game in a 540x960 window under Xvfb with the renderer SDL picks there
-# (Mesa's software OpenGL without a GPU): one frame's update, draw and present during fast
-# tapping, the CPU share idle and while the ore is tapped five times a second, and memory.
+# (Mesa's software OpenGL without a GPU), side by side with the floor: a bare SDL program that
+# opens the same window and clears and presents it 30 times a second. Each round measures
+#   floor   the bare program's CPU share
+#   main    the game at rest on its main screen (CPU share)
+#   shop    at rest on the shop list (CPU share)
+#   five    the ore tapped five times a second (CPU share)
+#   fast    the ore tapped 15 times a second: frame times (median, p95, p99, max), the frames
+#           that missed their slot (late: longer than a 30th of a second) and CPU share
+#   hidden  at rest with the window unmapped (xdotool), where nothing is drawn (CPU share)
+#   boost   the house advertisement, then fast taps while the gnomes swing: CPU share, the
+#           frame times' p99 and max, the frames that missed their slot
+# and the rounds end with each figure's spread (lowest to highest).
 #
-#   bench/desktop_bench.sh [BUILD_DIR]     (default: build; use a Release build)
+#   bench/desktop_bench.sh [BUILD_DIR [ROUNDS]]     (default: build 3; use a Release build)
 #
-# Extra environment is passed to the game, so SDL_RENDER_DRIVER=software compares SDL's
-# software renderer. The game writes its frame rows with PEBBLERAGE_FRAME_STATS (docs/desktop.md).
+# Extra environment is passed to the game, so LP_NUM_THREADS=4 or SDL_RENDER_DRIVER=software
+# compare other settings. The game writes its frame rows with PEBBLERAGE_FRAME_STATS
+# (docs/desktop.md).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BIN="${1:-$ROOT/build}/pebblerage"
+BUILD="${1:-$ROOT/build}"
+ROUNDS="${2:-3}"
+BIN="$BUILD/pebblerage"
+FLOOR="$BUILD/pebblerage_floor"
 if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is missing (apt-get install xvfb xauth)" >&2
   exit 1
 fi
+if ! command -v xdotool >/dev/null; then
+  echo "xdotool is missing (apt-get install xdotool; ./check installs it)" >&2
+  exit 1
+fi
 [ -x "$BIN" ] || { echo "no game binary at $BIN" >&2; exit 1; }
+[ -x "$FLOOR" ] || { echo "no floor program at $FLOOR" >&2; exit 1; }
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 WARM=60  # two seconds first: pictures are rasterized, the pacing settles
+XVFB=(xvfb-run -a -s "-screen 0 1080x1920x24")
 
-# session NAME SCRIPT-BODY [DATA-DIR]: runs the game on the script after the warm-up frames.
+# session NAME SETUP BODY [HIDE_AFTER_S [DATA_DIR]]: runs the game on the script: SETUP, the
+# warm-up frames, BODY; with HIDE_AFTER_S the window is unmapped that many seconds after the
+# start. A fresh data directory unless DATA_DIR is given.
 session() {
-  { echo "frames $WARM"; printf '%s\n' "$2"; echo quit; } >"$WORK/$1.script"
-  xvfb-run -a -s "-screen 0 1080x1920x24" env SDL_AUDIODRIVER=dummy \
-    PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN" --script "$WORK/$1.script" \
-    --data-dir "${3:-$WORK/data}" --display 540x960 --seed 1 >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+  { [ -n "$2" ] && printf '%s\n' "$2"; echo "frames $WARM"; printf '%s\n' "$3"; echo quit; } \
+    >"$WORK/$1.script"
+  local data="${5:-$WORK/data}"
+  [ -n "${5:-}" ] || rm -rf "$data"
+  local game=(env SDL_AUDIODRIVER=dummy PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN"
+    --script "$WORK/$1.script" --data-dir "$data" --display 540x960 --seed 1)
+  if [ -n "${4:-}" ]; then
+    # shellcheck disable=SC2016
+    "${XVFB[@]}" bash -c '"${@:2}" & sleep "$1"
+      xdotool search --sync --name "^Pebblerage$" windowunmap >/dev/null; wait $!' \
+      hide "$4" "${game[@]}" >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+      { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
+    return
+  fi
+  "${XVFB[@]}" "${game[@]}" >"$WORK/$1.out" 2>"$WORK/$1.err" ||
     { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
 }
 
-# figures NAME: frame times (median, p95 by nearest rank, max), the median of each part, the
-# CPU share and the frame rate over the frames after the warm-up, and the largest PSS sample.
-figures() {
-  local tsv="$WORK/$1.tsv"
+# late NAME FIRST-FRAME: the frames after FIRST-FRAME longer than a 30th of a second.
+late() { rows "$1" "$2" | awk '$3 + $4 + $5 > 1000 / 30 { n++ } END { print n + 0 }'; }
+
+# The frame rows after the warm-up frames and after the setup's own frames.
+rows() { awk -v w="$2" '!/^#/ && $1 > w' "$WORK/$1.tsv"; }
+
+# pick NAME FIRST-FRAME COLUMN-EXPRESSION RANK-FRACTION: a percentile by nearest rank.
+pick() {
   local n
-  n=$(awk -v w=$WARM '!/^#/ && $1 > w' "$tsv" | wc -l)
-  pick() {  # pick COLUMN-EXPRESSION RANK-FRACTION
-    awk -v w=$WARM '!/^#/ && $1 > w {print '"$1"'}' "$tsv" | sort -g |
-      awk -v n="$n" -v p="$2" '
-        BEGIN { r = int(n * p); if (r < n * p) r++; if (r < 1) r = 1 }
-        NR == r { printf "%.2f", $1 }'
-  }
-  printf '%-12s frames %4d  frame ms: median %s  p95 %s  max %s' \
-    "$1" "$n" "$(pick '$3+$4+$5' 0.5)" "$(pick '$3+$4+$5' 0.95)" "$(pick '$3+$4+$5' 1)"
-  printf '  (update %s, draw %s, present %s)\n' \
-    "$(pick '$3' 0.5)" "$(pick '$4' 0.5)" "$(pick '$5' 0.5)"
-  awk -v w=$WARM '!/^#/ {
+  n=$(rows "$1" "$2" | wc -l)
+  rows "$1" "$2" | awk '{print '"$3"'}' | sort -g |
+    awk -v n="$n" -v p="$4" '
+      BEGIN { r = int(n * p); if (r < n * p) r++; if (r < 1) r = 1 }
+      NR == r { printf "%.2f", $1 }'
+}
+
+# share NAME FIRST-FRAME: the CPU share in % of one core over the frames after FIRST-FRAME.
+share() {
+  awk -v w="$2" '!/^#/ {
       if ($1 == w) { t0 = $2; c0 = $6 }
-      if ($1 > w) { t1 = $2; c1 = $6; k++ }
-      if ($7 > pss) pss = $7 }
-    END { printf "%-12s cpu share %.1f%% of one core over %.1f s at %.1f fps; PSS max %.1f MiB\n",
-          "", 100 * (c1 - c0) / (t1 - t0), t1 - t0, k / (t1 - t0), pss }' "$tsv"
+      if ($1 > w) { t1 = $2; c1 = $6 } }
+    END { printf "%.1f", 100 * (c1 - c0) / (t1 - t0) }' "$WORK/$1.tsv"
 }
 
 taps() {  # taps N GAP: N taps on the ore, GAP frames after each (a tap itself is two frames)
@@ -61,22 +94,59 @@ taps() {  # taps N GAP: N taps on the ore, GAP frames after each (a tap itself i
   done
 }
 
-session fast "$(taps 300 0)"    # 15 taps a second for 20 seconds
-session idle "frames 300"       # 10 seconds
-session five "$(taps 50 4)"     # 5 taps a second for 10 seconds
-# A boost: the house advertisement over the game for five seconds, then 15 taps a second for
-# 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
-# before the boost (measured for a comparison) has no --settings and skips it.
-if "$BIN" --help | grep -q -- --settings; then
-  mkdir -p "$WORK/boost"
-  printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
-    >"$WORK/boost/Save.sav"
-  session boost "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 300 0)" \
-    "$WORK/boost"
-fi
+SHOP_SETUP=$'tap-on button_shop\nframes 30'
+SHOP_FIRST=$((WARM + 32))  # the tap (two frames) and the list gliding in come first
+HIDDEN_FIRST=$((WARM + 210))  # seven seconds after the warm-up: well after the unmapping
+BOOST_FIRST=$((WARM + 184))   # the offer opened and the advertisement watched come first
+RESULTS="$WORK/results"
+: >"$RESULTS"
+for ((round = 1; round <= ROUNDS; round++)); do
+  floor=$("${XVFB[@]}" "$FLOOR" 540 960 10 | sed -n 's/^cpu share \([0-9.]*\)%.*/\1/p')
+  [ -n "$floor" ] || { echo "the floor program failed" >&2; exit 1; }
+  session main "" "frames 300"                 # 10 seconds at rest
+  session shop "$SHOP_SETUP" "frames 300"      # 10 seconds at rest on the list
+  session five "" "$(taps 50 4)"               # 5 taps a second for 10 seconds
+  session fast "" "$(taps 300 0)"              # 15 taps a second for 20 seconds
+  session hidden "" "frames 450" 4             # 15 seconds at rest, unmapped after 4
+  # A boost: the house advertisement over the game for five seconds, then 15 taps a second for
+  # 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
+  # before the boost (measured for a comparison) has no --settings and skips it.
+  boost=""
+  if "$BIN" --help | grep -q -- --settings; then
+    rm -rf "$WORK/boost"
+    mkdir -p "$WORK/boost"
+    printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
+      >"$WORK/boost/Save.sav"
+    session boost "" \
+      "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 300 0)" \
+      "" "$WORK/boost"
+    boost=" boost $(share boost $BOOST_FIRST) boost_p99 $(pick boost $BOOST_FIRST '$3+$4+$5' 0.99)"
+    boost+=" boost_max $(pick boost $BOOST_FIRST '$3+$4+$5' 1) boost_late $(late boost $BOOST_FIRST)"
+  fi
+  [ "$round" = 1 ] && grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
+  line="floor $floor main $(share main $WARM) shop $(share shop $SHOP_FIRST)"
+  line+=" five $(share five $WARM) fast $(share fast $WARM)"
+  line+=" median $(pick fast $WARM '$3+$4+$5' 0.5) p95 $(pick fast $WARM '$3+$4+$5' 0.95)"
+  line+=" p99 $(pick fast $WARM '$3+$4+$5' 0.99) max $(pick fast $WARM '$3+$4+$5' 1)"
+  line+=" late $(late fast $WARM) hidden $(share hidden $HIDDEN_FIRST)$boost"
+  echo "$line" >>"$RESULTS"
+  printf 'round %d  cpu %% of a core: floor %s  main %s  shop %s  five %s  fast %s  hidden %s\n' \
+    "$round" "$floor" "$(share main $WARM)" "$(share shop $SHOP_FIRST)" "$(share five $WARM)" \
+    "$(share fast $WARM)" "$(share hidden $HIDDEN_FIRST)"
+  printf '         fast tapping frame ms: median %s  p95 %s  p99 %s  max %s  late %s' \
+    "$(pick fast $WARM '$3+$4+$5' 0.5)" "$(pick fast $WARM '$3+$4+$5' 0.95)" \
+    "$(pick fast $WARM '$3+$4+$5' 0.99)" "$(pick fast $WARM '$3+$4+$5' 1)" "$(late fast $WARM)"
+  printf ' (update %s, draw %s, present %s)\n' "$(pick fast $WARM '$3' 0.5)" \
+    "$(pick fast $WARM '$4' 0.5)" "$(pick fast $WARM '$5' 0.5)"
+  [ -z "$boost" ] || printf '         boost (fast taps while the gnomes swing):%s\n' "$boost"
+done
 
-grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
-figures fast
-figures idle
-figures five
-[ -f "$WORK/boost.tsv" ] && figures boost
+# The spread of each figure over the rounds: lowest-highest.
+awk '{ for (i = 1; i < NF; i += 2) {
+         k = $i; v = $(i + 1)
+         if (!(k in lo) || v < lo[k]) lo[k] = v
+         if (!(k in hi) || v > hi[k]) hi[k] = v
+         if (NR == 1) order[++n] = k } }
+     END { printf "spread over %d rounds:", NR
+           for (j = 1; j <= n; j++) printf "  %s %s-%s", order[j], lo[order[j]], hi[order[j]]
+           printf "\n" }' "$RESULTS"

@@ -50,8 +50,11 @@ double process_pss_mib() {
   return -1;
 }
 
-void FrameStats::frame(double t, double update_ms, double draw_ms, double present_ms) {
+void FrameStats::frame(double t, double update_ms, double draw_ms, double present_ms,
+                       int64_t redrawn_px, int64_t kept_px) {
   Row r;
+  r.redrawn_px = redrawn_px;
+  r.kept_px = kept_px;
   r.frame = static_cast<int64_t>(rows_.size()) + 1;
   r.t = t;
   r.update_ms = update_ms;
@@ -64,6 +67,7 @@ void FrameStats::frame(double t, double update_ms, double draw_ms, double presen
 
 std::string FrameStats::summary() const {
   std::vector<double> total, update, draw, present;
+  int64_t redrawn_frames = 0, redrawn_px = 0, kept_px = 0;
   const Row* first = nullptr;
   const Row* last = nullptr;
   double pss = -1;
@@ -76,6 +80,9 @@ std::string FrameStats::summary() const {
     update.push_back(r.update_ms);
     draw.push_back(r.draw_ms);
     present.push_back(r.present_ms);
+    redrawn_frames += r.redrawn_px > 0;
+    redrawn_px += r.redrawn_px;
+    kept_px += r.kept_px;
   }
   char buf[512];
   std::string out;
@@ -96,6 +103,11 @@ std::string FrameStats::summary() const {
                   100 * (last->cpu_s - first->cpu_s) / (last->t - first->t));
     out += buf;
   }
+  std::snprintf(buf, sizeof buf, "# redrawn frames %lld of %zu, px %.0f a frame (kept %.0f)\n",
+                static_cast<long long>(redrawn_frames), total.size(),
+                total.empty() ? 0.0 : static_cast<double>(redrawn_px) / total.size(),
+                total.empty() ? 0.0 : static_cast<double>(kept_px) / total.size());
+  out += buf;
   std::snprintf(buf, sizeof buf, "# pss_mib max %.1f\n", pss);
   out += buf;
   return out;
@@ -107,12 +119,13 @@ bool FrameStats::write(std::string& error) const {
     error = "cannot write " + file_;
     return false;
   }
-  out << "# frame\tt_s\tupdate_ms\tdraw_ms\tpresent_ms\tcpu_s\tpss_mib\n";
+  out << "# frame\tt_s\tupdate_ms\tdraw_ms\tpresent_ms\tcpu_s\tpss_mib\tredrawn_px\tkept_px\n";
   char buf[256];
   for (const Row& r : rows_) {
-    std::snprintf(buf, sizeof buf, "%lld\t%.6f\t%.4f\t%.4f\t%.4f\t%.2f\t%.1f\n",
+    std::snprintf(buf, sizeof buf, "%lld\t%.6f\t%.4f\t%.4f\t%.4f\t%.2f\t%.1f\t%lld\t%lld\n",
                   static_cast<long long>(r.frame), r.t, r.update_ms, r.draw_ms, r.present_ms,
-                  r.cpu_s, r.pss_mib);
+                  r.cpu_s, r.pss_mib, static_cast<long long>(r.redrawn_px),
+                  static_cast<long long>(r.kept_px));
     out << buf;
   }
   out << summary();

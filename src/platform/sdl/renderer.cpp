@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/particles.h"
+#include "platform/sdl/damage.h"
 #include "platform/sdl/ttf_text_metrics.h"
 
 namespace pr {
@@ -48,6 +50,23 @@ constexpr int kCoverCell = 32;
 // A picture whose solid cells hold at least this many pixels draws them without blending, which
 // a software OpenGL does several times faster; below it the extra draw costs more than it saves.
 constexpr int kSolidPixels = 128 * 128;
+// A frame that changes more than this share of the view is drawn whole: drawing each of its
+// parts and the draws under them would cost more.
+constexpr double kWholeFrameShare = 0.5;
+// At most this many separate rectangles of a frame are redrawn; more are merged.
+constexpr int kMaxDamageRects = 8;
+// At most this many parts of the window keep a picture of their unchanging first draws.
+constexpr size_t kMaxUnders = 8;
+// Mesa's software OpenGL (llvmpipe) starts one drawing thread per core. Every thread costs
+// time whenever a frame is drawn, even a small part of one; fewer threads take longer over a
+// whole frame. Measured at 540x960 (docs/desktop.md): 8 keep the 99th percentile of a
+// fast-tapping frame, gnomes swinging too, under 16 ms at about the least CPU, where 6 let it
+// pass 16 ms and 12 or more cost more CPU without a shorter 99th percentile.
+constexpr int kDrawingThreads = 8;
+// At most this many fading pictures keep their pair of pictures.
+constexpr size_t kMaxFades = 4;
+// A fading picture smaller than this is drawn again exactly: a pair would save little.
+constexpr int64_t kMinFadePixels = 128 * 128;
 
 // Scene units to output pixels: the view's top-left corner lands at (ox, oy).
 struct Mapping {
@@ -227,6 +246,7 @@ struct Renderer::State {
     // SDL's software renderer samples triangles without filtering: it gets whole copies.
     if (SDL_GetRendererInfo(sdl, &info) == 0 && info.name)
       pieces = std::strcmp(info.name, "software") != 0;
+    if (pieces && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) drawing = Drawing::kept_parts;
   }
 
   SDL_Renderer* sdl;
@@ -260,33 +280,146 @@ struct Renderer::State {
   SDL_Texture* sheet = nullptr;
   int sheet_w = 0, sheet_h = 0;
 
+  // What the window shows is kept: the draws of the last frame shown, and (when that frame was
+  // drawn into it) an image of the window's picture. A frame is compared with the last one as
+  // the draws SDL receives, and only the rectangles where they differ are drawn again.
+  Drawing drawing = Drawing::direct;
+  FrameRecord* recording = nullptr;  // while set, draws are recorded instead of sent
+  FrameRecord last, now;
+  bool last_valid = false;          // `last` is what the window shows
+  SDL_Texture* screen = nullptr;    // the window's picture, output-sized
+  int screen_w = 0, screen_h = 0;
+  bool screen_valid = false;        // it holds the last frame shown
+  // The window's own back buffer keeps its pixels from one present to the next (checked, as
+  // Mesa's software OpenGL does): it is then the kept picture, which needs no copying.
+  bool output_kept = false;
+  bool exposed = false;             // the window must be shown again
+  Renderer::Shown shown = Renderer::Shown::whole;  // by the last draw
+  Renderer::Redrawn redrawn;                       // by the last draw
+  // A part of the window redrawn in frame after frame whose first draws stay the same while a
+  // later one changes (a light pulsing over a still scene): the picture those first draws leave
+  // is kept, so that a frame copies it and draws only the rest on top. The light is then
+  // blended over exactly the pixels a whole redraw blends it over, so the result is the same to
+  // the last bit, which blending two kept pictures at the light's alpha would not be.
+  struct Under {
+    SDL_Rect rect{};     // output pixels inside the view
+    FrameRecord draws;   // the draws touching it that the picture holds, in order
+    int64_t used = 0;    // the frame it was last copied in
+    SDL_Texture* tex = nullptr;  // rect-sized: the picture, read back from where it was drawn
+  };
+  std::vector<Under> unders;
+  // A part of the window where one blended picture fades while everything else stays: blending
+  // is linear in its alpha, so the part is the picture without it blended with the picture
+  // with it at full alpha, at its alpha. Up to rounding: where later draws blend over it, the
+  // result may differ from drawing it at that alpha by one level.
+  struct Fade {
+    SDL_Rect rect{};                 // the fading picture's box
+    FrameRecord draws;               // the draws touching it, in order
+    size_t at = 0;                   // the fading one among them
+    SDL_Texture* without = nullptr;  // rect-sized: the part without it
+    SDL_Texture* with = nullptr;     // with it at full alpha
+    int64_t used = 0;
+  };
+  std::list<Fade> fades;  // pointers to them stay valid while others come and go
+  std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
+  std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
+  // A number per texture that changes whenever its pixels may have: a texture destroyed and
+  // another made at its address, or an off-screen image redrawn, gets a new one.
+  std::unordered_map<SDL_Texture*, uint64_t> serials;
+  uint64_t next_serial = 0;
+  std::vector<SDL_Texture*> retired;  // destroyed once the frame being recorded is drawn
+
   ~State() {
     drop_sprites_and_text();
     drop_targets();
+    drop_screen();
+    free_retired();
+  }
+
+  uint64_t serial_of(SDL_Texture* tex) {
+    auto [it, added] = serials.try_emplace(tex, 0);
+    if (added) it->second = ++next_serial;
+    return it->second;
+  }
+
+  // Textures a frame's recorded draws still use are destroyed once it is drawn.
+  void destroy(SDL_Texture* tex) {
+    serials.erase(tex);
+    if (recording) retired.push_back(tex);
+    else SDL_DestroyTexture(tex);
+  }
+
+  void free_retired() {
+    for (SDL_Texture* t : retired) SDL_DestroyTexture(t);
+    retired.clear();
+  }
+
+  // Shows the recorded frame: nothing when it draws what the window shows, else the rectangles
+  // where it differs (into the kept picture, then copied to the window), or all of it. Whether
+  // the window needs presenting.
+  bool show(int out_w, int out_h, bool clear);
+  // Draws the recorded frame whole straight into the output (cleared first when clear says);
+  // the kept picture then no longer holds what the window shows.
+  bool show_straight(int out_w, int out_h, bool clear);
+  // Brings the part r of the kept picture to the frame being shown: its draws in order, starting
+  // from a kept picture of the first of them where one still holds.
+  void redraw_part(const SDL_Rect& r);
+  // The kept picture under r that holds the first draws of `drawn` (now's draws touching r),
+  // with how many it holds; null when none does.
+  std::pair<Under*, size_t> find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
+  // Keeps the picture the first `count` draws of `drawn` have just left in r.
+  void keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
+  // A static texture of the pixels in r of the current target; null when it cannot be read.
+  SDL_Texture* read_back(const SDL_Rect& r);
+  // Copies the part r of a texture of what lies at `at` to r in the current target, blended at
+  // alpha unless that is 255.
+  void copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r, Uint8 alpha = 255);
+  // The kept pair for the fading draw j of now, whose box is box, where the draws outside the
+  // holes are still the pair's; null when there is none.
+  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes);
+  // Draws and keeps the pair for the fading draw j of now; null when it cannot.
+  Fade* make_fade(const SDL_Rect& box, size_t j);
+  // Shows a kept pair blended at the fading draw's alpha.
+  void show_fade(const Fade& f, Uint8 alpha);
+
+  void drop_screen() {
+    if (screen) destroy(screen);
+    screen = nullptr;
+    for (Under& u : unders) destroy(u.tex);
+    unders.clear();
+    last_rects.clear();
+    for (Fade& f : fades) {
+      destroy(f.without);
+      destroy(f.with);
+    }
+    fades.clear();
+    last_fading.clear();
+    screen_valid = false;
+    last_valid = false;
   }
 
   void drop_sprites_and_text() {
     for (auto& [key, t] : sprites)
-      if (t.tex && !t.shared) SDL_DestroyTexture(t.tex);
+      if (t.tex && !t.shared) destroy(t.tex);
     sprites.clear();
     same_pixels.clear();
     for (auto& [key, block] : texts)
       for (auto& l : block.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
+        if (l.tex) destroy(l.tex);
     texts.clear();
     for (auto& f : fonts) {
       if (f) TTF_CloseFont(f);
       f = nullptr;
     }
-    if (point) SDL_DestroyTexture(point);
+    if (point) destroy(point);
     point = nullptr;
-    if (sheet) SDL_DestroyTexture(sheet);
+    if (sheet) destroy(sheet);
     sheet = nullptr;
     sheet_pictures.clear();
   }
 
   void drop_target(size_t i) {
-    if (targets[i].tex) SDL_DestroyTexture(targets[i].tex);
+    if (targets[i].tex) destroy(targets[i].tex);
     targets[i] = Target{};
   }
 
@@ -468,9 +601,51 @@ struct Renderer::State {
   }
 
   void send_geometry(SDL_Texture* tex) {
-    if (!vertices.empty())
-      SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
-                         indices.data(), static_cast<int>(indices.size()));
+    if (vertices.empty()) return;
+    if (recording) {
+      recording->add(texture_draw(tex, DrawRecord::Kind::geometry), vertices.data(),
+                     static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+      return;
+    }
+    SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+  }
+
+  // A draw of the texture as it is set up now: colour and alpha mods, blending, sampling.
+  DrawRecord texture_draw(SDL_Texture* tex, DrawRecord::Kind kind) {
+    DrawRecord d;
+    d.kind = kind;
+    d.tex = tex;
+    d.texture = serial_of(tex);
+    SDL_GetTextureColorMod(tex, &d.color.r, &d.color.g, &d.color.b);
+    SDL_GetTextureAlphaMod(tex, &d.color.a);
+    SDL_GetTextureBlendMode(tex, &d.blend);
+    SDL_GetTextureScaleMode(tex, &d.scale);
+    return d;
+  }
+
+  // Sends a recorded draw to SDL as it was first meant to be sent.
+  void replay(const FrameRecord& f, const DrawRecord& d) {
+    if (d.kind == DrawRecord::Kind::fill) {
+      SDL_SetRenderDrawBlendMode(sdl, d.blend);
+      SDL_SetRenderDrawColor(sdl, d.color.r, d.color.g, d.color.b, d.color.a);
+      SDL_RenderFillRectF(sdl, &d.dst);
+      return;
+    }
+    SDL_SetTextureColorMod(d.tex, d.color.r, d.color.g, d.color.b);
+    SDL_SetTextureAlphaMod(d.tex, d.color.a);
+    SDL_SetTextureBlendMode(d.tex, d.blend);
+    set_scale_mode(d.tex, d.scale);
+    if (d.kind == DrawRecord::Kind::geometry) {
+      SDL_RenderGeometry(sdl, d.tex, &f.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                         &f.indices[d.first_index], static_cast<int>(d.indices));
+    } else if (d.angle == 0 && d.flip == SDL_FLIP_NONE) {
+      SDL_RenderCopyF(sdl, d.tex, d.has_src ? &d.src : nullptr, &d.dst);
+    } else {
+      SDL_RenderCopyExF(sdl, d.tex, d.has_src ? &d.src : nullptr, &d.dst, d.angle, &d.center,
+                        static_cast<SDL_RendererFlip>(d.flip));
+    }
   }
 
   // SDL's software renderer cuts a rectangle's corner and its size to whole pixels each on its
@@ -493,11 +668,22 @@ struct Renderer::State {
   void copy(SDL_Texture* tex, const SDL_Rect* src, SDL_FRect dst, double angle = 0,
             SDL_FPoint center = {}, bool flip_x = false, bool flip_y = false) {
     dst = whole(dst, &center);
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    if (recording) {
+      DrawRecord d = texture_draw(tex, DrawRecord::Kind::copy);
+      d.has_src = src != nullptr;
+      if (src) d.src = *src;
+      d.dst = dst;
+      d.angle = angle;
+      d.center = center;
+      d.flip = flip;
+      recording->add(d);
+      return;
+    }
     if (angle == 0 && !flip_x && !flip_y) {
       SDL_RenderCopyF(sdl, tex, src, &dst);
       return;
     }
-    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(sdl, tex, src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
   }
 
@@ -629,7 +815,7 @@ struct Renderer::State {
         continue;
       }
       for (auto& l : it->second.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
+        if (l.tex) destroy(l.tex);
       it = texts.erase(it);
       made_textures = true;
     }
@@ -643,10 +829,20 @@ struct Renderer::State {
     double t = std::min(c.y, c.y2), b = std::max(c.y, c.y2);
     SDL_FRect rect{m.px(l), m.py(t), static_cast<float>((r - l) * m.s),
                    static_cast<float>((b - t) * m.s)};
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl, color_red(c.color), color_green(c.color), color_blue(c.color),
-                           byte(c.alpha));
     rect = whole(rect);
+    SDL_Color look{static_cast<Uint8>(color_red(c.color)), static_cast<Uint8>(color_green(c.color)),
+                   static_cast<Uint8>(color_blue(c.color)), byte(c.alpha)};
+    if (recording) {
+      DrawRecord d;
+      d.kind = DrawRecord::Kind::fill;
+      d.blend = SDL_BLENDMODE_BLEND;
+      d.color = look;
+      d.dst = rect;
+      recording->add(d);
+      return;
+    }
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl, look.r, look.g, look.b, look.a);
     SDL_RenderFillRectF(sdl, &rect);
   }
 
@@ -676,10 +872,10 @@ struct Renderer::State {
           img.pixels[static_cast<size_t>(y) * sheet_w + x] =
               pic.pixels.at(std::clamp(x - pic.at.x, 0, pic.at.w - 1),
                             std::clamp(y - pic.at.y, 0, pic.at.h - 1));
-    if (sheet) SDL_DestroyTexture(sheet);
+    if (sheet) destroy(sheet);
     sheet = upload(sdl, img);
     if (sheet && SDL_SetTextureBlendMode(sheet, premultiplied) != 0) {
-      SDL_DestroyTexture(sheet);
+      destroy(sheet);
       sheet = nullptr;
     }
     if (sheet) SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
@@ -772,7 +968,7 @@ struct Renderer::State {
     if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
     if (t.drawing) return;  // an image drawn into itself shows what it had
     if (!t.tex || t.w != w || t.h != h) {
-      if (t.tex) SDL_DestroyTexture(t.tex);
+      if (t.tex) destroy(t.tex);
       t.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       t.w = w;
       t.h = h;
@@ -792,6 +988,7 @@ struct Renderer::State {
     SDL_RenderClear(sdl);
     Mapping inside{scale, 0, 0, 0, 0};
     for (const DrawCmd& c : su.content) draw_cmd(canvas, c, inside);
+    serials.erase(t.tex);  // its pixels changed
     t.version = su.version;
     t.drawing = false;
   }
@@ -852,16 +1049,17 @@ Placement place_view(const View& view, int width, int height) {
 }
 
 void Renderer::reset(Canvas& canvas, bool device_lost) {
+  state_->drop_screen();
   state_->drop_targets();
   if (device_lost) state_->drop_sprites_and_text();
   canvas.lose_surfaces();
 }
 
-void Renderer::draw(const Canvas& canvas, const View& view) {
+bool Renderer::draw(const Canvas& canvas, const View& view) {
   State& st = *state_;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(st.sdl, &out_w, &out_h);
-  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return;
+  if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return false;
   st.placement = place_view(view, out_w, out_h);
   double s = st.placement.scale;
   if (s != st.scale) {
@@ -885,23 +1083,438 @@ void Renderer::draw(const Canvas& canvas, const View& view) {
   auto first =
       std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd& c) { return c.target < 0; });
   bool bars = clip.x > 0 || clip.y > 0 || clip.w < out_w || clip.h < out_h;
-  if (bars || first == cmds.end() || !st.paints_over(*first, m, clip)) {
-    SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
-    SDL_RenderClear(st.sdl);
+  bool clear = bars || first == cmds.end() || !st.paints_over(*first, m, clip);
+
+  if (st.drawing == Drawing::direct) {
+    if (clear) {
+      SDL_SetRenderDrawColor(st.sdl, 0, 0, 0, 255);
+      SDL_RenderClear(st.sdl);
+    }
+    SDL_RenderSetClipRect(st.sdl, &clip);
+    for (const DrawCmd& c : cmds)
+      if (c.target < 0) st.draw_cmd(canvas, c, m);
+    SDL_RenderSetClipRect(st.sdl, nullptr);
+    st.tidy();
+    ++st.frame;
+    st.shown = Shown::straight;
+    st.redrawn = Redrawn{int64_t{out_w} * out_h, 0};
+    return true;
   }
-  SDL_RenderSetClipRect(st.sdl, &clip);
+
+  st.now.clear();
+  st.now.clip = clip;
+  st.recording = &st.now;
   for (const DrawCmd& c : cmds)
     if (c.target < 0) st.draw_cmd(canvas, c, m);
-  SDL_RenderSetClipRect(st.sdl, nullptr);
+  st.recording = nullptr;
+  st.shown = Shown::nothing;
+  st.redrawn = Redrawn{};
+  bool shown = st.show(out_w, out_h, clear);
+  std::swap(st.last, st.now);
+  st.last_valid = true;
+  st.exposed = false;
+  st.free_retired();
   st.tidy();
   ++st.frame;
+  return shown;
+}
+
+Renderer::Shown Renderer::last_shown() const { return state_->shown; }
+
+bool Renderer::check_output_kept() {
+  State& st = *state_;
+  st.output_kept = false;
+  st.drop_screen();
+  if (st.drawing != Drawing::kept_parts && st.drawing != Drawing::kept_exact) return false;
+  // Three presents of a different corner pixel; a window that swaps between buffers shows an
+  // older one (or garbage) afterwards.
+  SDL_SetRenderTarget(st.sdl, nullptr);
+  SDL_RenderSetClipRect(st.sdl, nullptr);
+  SDL_SetRenderDrawBlendMode(st.sdl, SDL_BLENDMODE_NONE);
+  SDL_Rect corner{0, 0, 1, 1};
+  for (Uint8 v : {1, 2, 3}) {
+    SDL_SetRenderDrawColor(st.sdl, v, static_cast<Uint8>(v + 1), static_cast<Uint8>(v + 2), 255);
+    SDL_RenderFillRect(st.sdl, &corner);
+    SDL_RenderPresent(st.sdl);
+  }
+  uint32_t pixel = 0;
+  if (SDL_RenderReadPixels(st.sdl, &corner, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return false;
+  st.output_kept = (pixel & 0xFFFFFFu) == 0x030405u;
+  return st.output_kept;
+}
+
+Renderer::Redrawn Renderer::last_redrawn() const { return state_->redrawn; }
+
+void Renderer::window_exposed() { state_->exposed = true; }
+
+void Renderer::set_drawing(Drawing how) {
+  State& st = *state_;
+  st.drawing = how;
+  st.drop_screen();
+}
+
+bool Renderer::State::show(int out_w, int out_h, bool clear) {
+  const SDL_Rect& clip = now.clip;
+  std::vector<SDL_Rect> rects;
+  if ((screen || output_kept) && (screen_w != out_w || screen_h != out_h)) drop_screen();
+  if (output_kept) {
+    screen_w = out_w;
+    screen_h = out_h;
+  } else if (!screen) {
+    screen = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out_w,
+                               out_h);
+    if (!screen) return show_straight(out_w, out_h, clear);
+    screen_w = out_w;
+    screen_h = out_h;
+    SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
+  }
+  bool whole = !last_valid || !screen_valid || drawing == Drawing::kept_whole;
+  if (whole && output_kept) return show_straight(out_w, out_h, clear);
+  // The fading pictures shown from their kept pair of pictures, with their alpha.
+  std::vector<std::pair<Fade*, Uint8>> faded;
+  std::vector<SDL_Rect> fading_now;
+  // Fading pictures are followed also while the kept picture is being made again.
+  if (last_valid && drawing != Drawing::kept_whole) {
+    Damage damage = find_damage_and_fades(last, now, kMaxDamageRects);
+    rects = std::move(damage.rects);
+    // Small fading pictures are drawn again; they are holes in the large ones' boxes too.
+    std::vector<size_t> large;
+    for (size_t j : damage.fading) {
+      const SDL_Rect& box = now.draws[j].box;
+      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact) rects.push_back(box);
+      else large.push_back(j);
+    }
+    std::vector<SDL_Rect> holes = rects;
+    for (size_t j : large) {
+      const SDL_Rect& box = now.draws[j].box;
+      fading_now.push_back(box);
+      Fade* f = find_fade(box, j, holes);
+      // A picture that faded in the last frame too is likely to go on fading.
+      if (!f && std::any_of(last_fading.begin(), last_fading.end(),
+                            [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
+        f = make_fade(box, j);
+      if (f) faded.emplace_back(f, draw_alpha(now, now.draws[j]));
+      else rects.push_back(box);
+    }
+    // Holes grow when merged: whatever their draws left of a kept pair is drawn over.
+    rects = merge_rects(std::move(rects), kMaxDamageRects);
+    last_fading = std::move(fading_now);
+    if (!whole && rects.empty() && faded.empty() && !exposed) return false;
+    int64_t changed = 0;
+    for (const SDL_Rect& r : rects) changed += area(r);
+    // Most of the view changes (the scene zooms, the screen changes): drawn straight into the
+    // window, as without a kept picture, which costs a copy of the window less. The kept
+    // picture is drawn whole again when the frames come to rest.
+    if (!whole && changed > kWholeFrameShare * static_cast<double>(area(clip)))
+      return show_straight(out_w, out_h, clear);
+  } else {
+    last_fading.clear();
+  }
+  if (whole) {
+    rects.assign(1, SDL_Rect{0, 0, out_w, out_h});
+    redrawn.pixels = int64_t{out_w} * out_h;
+    faded.clear();
+  }
+  SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
+  for (auto [f, alpha] : faded) show_fade(*f, alpha);
+  std::vector<SDL_Rect> parts;
+  for (const SDL_Rect& r : rects) {
+    SDL_Rect inside{};
+    if (whole || !SDL_IntersectRect(&r, &clip, &inside) || !SDL_RectEquals(&r, &inside)) {
+      // The bars around the view are black.
+      SDL_RenderSetClipRect(sdl, &r);
+      SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+      SDL_RenderFillRect(sdl, &r);
+    }
+    if (!SDL_IntersectRect(&r, &clip, &inside)) continue;
+    if (whole) {
+      SDL_RenderSetClipRect(sdl, &inside);
+      for (const DrawRecord& d : now.draws)
+        if (SDL_HasIntersection(&d.box, &inside)) replay(now, d);
+    } else {
+      redraw_part(inside);
+      parts.push_back(inside);
+    }
+  }
+  last_rects = std::move(parts);
+  screen_valid = true;
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  if (!output_kept) SDL_RenderCopy(sdl, screen, nullptr, nullptr);
+  shown = whole ? Shown::whole : Shown::parts;
+  return true;
+}
+
+// Whether a draw lies wholly inside one of the rectangles.
+static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
+  for (const SDL_Rect& r : rects) {
+    SDL_Rect common{};
+    if (SDL_IntersectRect(&d.box, &r, &common) && SDL_RectEquals(&common, &d.box)) return true;
+  }
+  return false;
+}
+
+Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
+                                                  const std::vector<SDL_Rect>& holes) {
+  for (Fade& f : fades) {
+    if (!SDL_RectEquals(&f.rect, &box)) continue;
+    // Outside the holes (drawn again whole afterwards) the same draws must touch the box in
+    // the same order, the fading one at the same place among them.
+    const auto& kept = f.draws.draws;
+    size_t k = 0, i = 0, n = now.draws.size();
+    bool same = true;
+    auto next_kept = [&] {
+      while (k < kept.size() && k != f.at && within(kept[k], holes)) ++k;
+    };
+    auto next_now = [&] {
+      while (i < n && (!SDL_HasIntersection(&now.draws[i].box, &box) ||
+                       (i != j && within(now.draws[i], holes))))
+        ++i;
+    };
+    for (next_kept(), next_now(); same && (k < kept.size() || i < n); ++k, ++i, next_kept(),
+                                                                        next_now()) {
+      if (k >= kept.size() || i >= n || (k == f.at) != (i == j)) same = false;
+      else if (k == f.at) same = same_but_alpha(f.draws, kept[k], now, now.draws[i]);
+      else same = same_draw(f.draws, kept[k], now, now.draws[i]);
+    }
+    if (same) {
+      f.used = frame;
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j) {
+  // A pair of the same box, or else the least used one when there are too many, gives way;
+  // not one the frame shows.
+  auto drop = fades.end();
+  for (auto it = fades.begin(); it != fades.end(); ++it) {
+    if (it->used == frame) continue;
+    if (SDL_RectEquals(&it->rect, &box)) {
+      drop = it;
+      break;
+    }
+    if (fades.size() >= kMaxFades && (drop == fades.end() || it->used < drop->used)) drop = it;
+  }
+  if (drop != fades.end()) {
+    destroy(drop->without);
+    destroy(drop->with);
+    fades.erase(drop);
+  }
+  if (fades.size() >= kMaxFades) return nullptr;
+  Fade f;
+  f.rect = box;
+  f.used = frame;
+  f.draws.clip = now.clip;
+  // The pair is drawn where the kept picture has the box (which the frame then draws over) and
+  // read back, so that its edges fall as they do there.
+  std::vector<size_t> drawn;
+  for (size_t i = 0; i < now.draws.size(); ++i)
+    if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
+  SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
+  for (SDL_Texture** into : {&f.without, &f.with}) {
+    SDL_RenderSetClipRect(sdl, &box);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &box);
+    for (size_t i : drawn) {
+      if (i != j) {
+        replay(now, now.draws[i]);
+      } else if (into == &f.with) {
+        // The fading picture at full alpha.
+        const DrawRecord& d = now.draws[i];
+        FrameRecord full;
+        full.clip = now.clip;
+        DrawRecord e = d;
+        e.color.a = 255;
+        if (d.kind == DrawRecord::Kind::geometry) {
+          std::vector<SDL_Vertex> v(now.vertices.begin() + d.first_vertex,
+                                    now.vertices.begin() + d.first_vertex + d.vertices);
+          for (SDL_Vertex& x : v) x.color.a = 255;
+          full.add(e, v.data(), static_cast<int>(v.size()), &now.indices[d.first_index],
+                   static_cast<int>(d.indices));
+        } else {
+          full.add(e);
+        }
+        replay(full, full.draws[0]);
+      }
+    }
+    *into = read_back(box);
+  }
+  if (!f.without || !f.with) {
+    if (f.without) SDL_DestroyTexture(f.without);
+    if (f.with) SDL_DestroyTexture(f.with);
+    return nullptr;
+  }
+  for (size_t i : drawn) {
+    const DrawRecord& d = now.draws[i];
+    if (i == j) f.at = f.draws.draws.size();
+    if (d.kind == DrawRecord::Kind::geometry)
+      f.draws.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      f.draws.add(d);
+  }
+  fades.push_back(std::move(f));
+  return &fades.back();
+}
+
+void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
+  copy_kept(f.without, f.rect, f.rect);
+  copy_kept(f.with, f.rect, f.rect, alpha);
+  redrawn.pixels += area(f.rect);
+  redrawn.from_kept += area(f.rect);
+  redrawn.faded += area(f.rect);
+}
+
+bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  if (clear) {
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+  }
+  SDL_RenderSetClipRect(sdl, &now.clip);
+  for (const DrawRecord& d : now.draws) replay(now, d);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  screen_valid = output_kept;
+  last_rects.clear();
+  redrawn.pixels = int64_t{out_w} * out_h;
+  shown = Shown::straight;
+  return true;
+}
+
+SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
+  SDL_RenderSetClipRect(sdl, nullptr);
+  if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), r.w * 4) != 0)
+    return nullptr;
+  SDL_Texture* tex =
+      SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.w, r.h);
+  if (tex && SDL_UpdateTexture(tex, nullptr, pixels.data(), r.w * 4) != 0) {
+    SDL_DestroyTexture(tex);
+    tex = nullptr;
+  }
+  if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  return tex;
+}
+
+void Renderer::State::copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r,
+                                Uint8 alpha) {
+  SDL_RenderSetClipRect(sdl, &r);
+  SDL_SetTextureBlendMode(from, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(from, 255, 255, 255);
+  SDL_SetTextureAlphaMod(from, alpha);
+  SDL_Rect src{r.x - at.x, r.y - at.y, r.w, r.h};
+  SDL_RenderCopy(sdl, from, &src, &r);
+}
+
+std::pair<Renderer::State::Under*, size_t> Renderer::State::find_under(
+    const SDL_Rect& r, const std::vector<size_t>& drawn) {
+  for (Under& u : unders) {
+    SDL_Rect common{};
+    if (!SDL_IntersectRect(&u.rect, &r, &common) || !SDL_RectEquals(&common, &r)) continue;
+    // Its draws that touch r must be the first draws touching r now, in the same order;
+    // the ones that do not touch r left none of its pixels.
+    size_t k = 0;
+    bool same = true;
+    for (const DrawRecord& d : u.draws.draws) {
+      if (!SDL_HasIntersection(&d.box, &r)) continue;
+      if (k >= drawn.size() || !same_draw(u.draws, d, now, now.draws[drawn[k]])) {
+        same = false;
+        break;
+      }
+      ++k;
+    }
+    if (same && k > 0) {
+      u.used = frame;
+      return {&u, k};
+    }
+  }
+  return {nullptr, 0};
+}
+
+void Renderer::State::keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn,
+                                 size_t count) {
+  // One that r overlaps is out of date; so is the least used when there are too many.
+  unders.erase(std::remove_if(unders.begin(), unders.end(),
+                              [&](const Under& u) {
+                                if (!SDL_HasIntersection(&u.rect, &r)) return false;
+                                destroy(u.tex);
+                                return true;
+                              }),
+               unders.end());
+  if (unders.size() >= kMaxUnders) {
+    auto old = std::min_element(unders.begin(), unders.end(),
+                                [](const Under& a, const Under& b) { return a.used < b.used; });
+    destroy(old->tex);
+    unders.erase(old);
+  }
+  Under u;
+  u.rect = r;
+  u.used = frame;
+  u.draws.clip = now.clip;
+  u.tex = read_back(r);
+  if (!u.tex) return;
+  for (size_t k = 0; k < count; ++k) {
+    const DrawRecord& d = now.draws[drawn[k]];
+    // A copy of the record, with its own vertices, so that it outlives the frame.
+    if (d.kind == DrawRecord::Kind::geometry)
+      u.draws.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      u.draws.add(d);
+  }
+  unders.push_back(std::move(u));
+}
+
+void Renderer::State::redraw_part(const SDL_Rect& r) {
+  std::vector<size_t> drawn;
+  for (size_t i = 0; i < now.draws.size(); ++i)
+    if (SDL_HasIntersection(&now.draws[i].box, &r)) drawn.push_back(i);
+  redrawn.pixels += area(r);
+  auto [kept, start] = find_under(r, drawn);
+  if (kept) {
+    redrawn.from_kept += area(r);
+    copy_kept(kept->tex, kept->rect, r);
+  } else {
+    SDL_RenderSetClipRect(sdl, &r);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderFillRect(sdl, &r);
+    // The draws touching r that are the same as in the last frame, from the first on, are kept
+    // when r was redrawn in the last frame too: it is likely to be again. Their picture is read
+    // back from where it was drawn, so that copied back it is the same to the last bit.
+    bool again = std::any_of(last_rects.begin(), last_rects.end(), [&](const SDL_Rect& q) {
+      SDL_Rect common{};
+      return SDL_IntersectRect(&q, &r, &common) && SDL_RectEquals(&common, &r);
+    });
+    size_t same = 0;
+    if (again) {
+      for (const DrawRecord& d : last.draws) {
+        if (!SDL_HasIntersection(&d.box, &r)) continue;
+        if (same >= drawn.size() || !same_draw(last, d, now, now.draws[drawn[same]])) break;
+        ++same;
+      }
+    }
+    if (same >= 2) {
+      SDL_RenderSetClipRect(sdl, &r);
+      for (size_t k = 0; k < same; ++k) replay(now, now.draws[drawn[k]]);
+      keep_under(r, drawn, same);
+      start = same;
+    }
+  }
+  SDL_RenderSetClipRect(sdl, &r);
+  for (size_t k = start; k < drawn.size(); ++k) replay(now, now.draws[drawn[k]]);
 }
 
 void prepare_gl() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  // llvmpipe takes at most 32 threads.
-  const std::string threads = std::to_string(std::clamp(2 * SDL_GetCPUCount(), 1, 32));
+  const std::string threads = std::to_string(std::clamp(SDL_GetCPUCount(), 1, kDrawingThreads));
   setenv("LP_NUM_THREADS", threads.c_str(), 0);
 }
 

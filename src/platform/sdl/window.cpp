@@ -114,12 +114,15 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
       pacer_(tps_) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdl_->renderer, &ow, &oh);
+  // Where the window keeps its pixels between presents, frames change only what differs in it.
+  bool kept = renderer_.check_output_kept();
   if (const char* file = std::getenv("PEBBLERAGE_FRAME_STATS"); file && *file) {
     stats_ = std::make_unique<FrameStats>(file);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl_->renderer, &info);
     stats_->note("renderer " + std::string(info.name ? info.name : "?") + ", window " +
-                 std::to_string(ow) + "x" + std::to_string(oh));
+                 std::to_string(ow) + "x" + std::to_string(oh) +
+                 (kept ? ", the window keeps its pixels" : ""));
   }
   display_ = window_display_size(ow, oh);
 }
@@ -159,16 +162,20 @@ void Window::end_frame(const Canvas& canvas, const View& view) {
   int64_t t1 = ticks();
   bool shown =
       (SDL_GetWindowFlags(sdl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
-  if (shown) renderer_.draw(canvas, view);
+  // A frame that draws what the window shows already is not presented again.
+  bool changed = shown && renderer_.draw(canvas, view);
   int64_t t2 = ticks();
-  if (shown) SDL_RenderPresent(sdl_->renderer);
+  if (changed) SDL_RenderPresent(sdl_->renderer);
   int64_t t3 = ticks();
 
   meter_.frame_done(t3);
   pacer_.frame_done(t3);
-  if (stats_)
+  if (stats_) {
+    Renderer::Redrawn redrawn = shown ? renderer_.last_redrawn() : Renderer::Redrawn{};
     stats_->frame(seconds(t3 - *started_), seconds(t1 - update_began_) * 1000,
-                  seconds(t2 - t1) * 1000, seconds(t3 - t2) * 1000);
+                  seconds(t2 - t1) * 1000, seconds(t3 - t2) * 1000, redrawn.pixels,
+                  redrawn.from_kept);
+  }
 }
 
 void Window::restarted(Canvas& canvas) {
@@ -218,6 +225,9 @@ void Window::handle(const SDL_Event& e, Input& in, Canvas& canvas, const View& v
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
           e.window.event == SDL_WINDOWEVENT_MINIMIZED)
         in.paused = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED)
+        renderer_.window_exposed();
       break;
     case SDL_RENDER_TARGETS_RESET:
       renderer_.reset(canvas, false);

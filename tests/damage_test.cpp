@@ -1,0 +1,336 @@
+// The window's kept picture: frames compared as the draws SDL receives, only what differs
+// drawn again, and the window showing exactly what a whole redraw of each frame shows.
+#include "platform/sdl/damage.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sprite_cache.h"
+#include "runner/headless_host.h"
+#include "runner/script.h"
+
+namespace pr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A filled rectangle's record at (x, y), w x h, in the colour's red channel.
+DrawRecord fill(float x, float y, float w, float h, Uint8 red = 255, Uint8 alpha = 255) {
+  DrawRecord d;
+  d.kind = DrawRecord::Kind::fill;
+  d.blend = SDL_BLENDMODE_BLEND;
+  d.color = SDL_Color{red, 0, 0, alpha};
+  d.dst = SDL_FRect{x, y, w, h};
+  return d;
+}
+
+FrameRecord frame_of(const std::vector<DrawRecord>& draws) {
+  FrameRecord f;
+  f.clip = SDL_Rect{0, 0, 500, 500};
+  for (const DrawRecord& d : draws) f.add(d);
+  return f;
+}
+
+bool covers(const std::vector<SDL_Rect>& rects, int x, int y) {
+  SDL_Point p{x, y};
+  for (const SDL_Rect& r : rects)
+    if (SDL_PointInRect(&p, &r)) return true;
+  return false;
+}
+
+TEST(Damage, OnlyTheDrawsThatDifferAreDamaged) {
+  DrawRecord back = fill(0, 0, 500, 500, 10), a = fill(10, 10, 20, 20), b = fill(300, 300, 40, 40);
+  FrameRecord before = frame_of({back, a, b});
+  struct Case {
+    const char* what;
+    std::vector<DrawRecord> now;
+    std::vector<std::pair<int, int>> damaged, intact;
+  };
+  const std::vector<Case> cases = {
+      {"the same draws", {back, a, b}, {}, {{20, 20}, {320, 320}, {200, 200}}},
+      {"one draw's alpha", {back, a, fill(300, 300, 40, 40, 255, 254)}, {{320, 320}},
+       {{20, 20}, {200, 200}}},
+      {"a draw moved by a fraction of a pixel", {back, fill(10.25f, 10, 20, 20), b},
+       {{20, 20}}, {{320, 320}}},
+      {"a draw gone", {back, b}, {{20, 20}}, {{320, 320}, {200, 200}}},
+      {"a draw added", {back, a, b, fill(100, 400, 10, 10)}, {{105, 405}},
+       {{20, 20}, {320, 320}}},
+      {"two draws swapped", {back, b, a}, {}, {{200, 200}}},
+      {"the background's colour", {fill(0, 0, 500, 500, 11), a, b}, {{200, 200}, {20, 20}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SDL_Rect> rects = find_damage(before, frame_of(c.now));
+    for (auto [x, y] : c.damaged) EXPECT_TRUE(covers(rects, x, y)) << x << "," << y;
+    for (auto [x, y] : c.intact) EXPECT_FALSE(covers(rects, x, y)) << x << "," << y;
+  }
+  // Swapped draws that do not overlap change no pixel, but their rectangles are redrawn.
+  std::vector<SDL_Rect> swapped = find_damage(before, frame_of({back, b, a}));
+  EXPECT_TRUE(covers(swapped, 20, 20) || covers(swapped, 320, 320));
+}
+
+TEST(Damage, AnotherClipOrTooManyRectanglesGiveFewerLargerOnes) {
+  FrameRecord before = frame_of({fill(0, 0, 10, 10)}), moved = before;
+  moved.clip = SDL_Rect{0, 0, 400, 500};
+  std::vector<SDL_Rect> whole = find_damage(before, moved);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(area(whole[0]), 400 * 500);
+
+  // Draws that only one of the frames has, covering more than the share given: the whole clip
+  // at once; below that share only their rectangles.
+  FrameRecord small = frame_of({fill(0, 0, 500, 500, 10), fill(10, 10, 20, 20)});
+  FrameRecord zoomed = frame_of({fill(0, 0, 500, 500, 10), fill(0, 0, 300, 400)});
+  std::vector<SDL_Rect> at_once = find_damage(small, zoomed, 8, 0.4);
+  ASSERT_EQ(at_once.size(), 1u);
+  EXPECT_EQ(area(at_once[0]), 500 * 500);
+  std::vector<SDL_Rect> parts = find_damage(small, zoomed, 8, 0.6);
+  EXPECT_FALSE(covers(parts, 450, 450));
+  EXPECT_TRUE(covers(parts, 150, 200));
+
+  std::vector<SDL_Rect> many;
+  for (int i = 0; i < 20; ++i) many.push_back(SDL_Rect{i * 20, (i * 37) % 400, 5, 5});
+  std::vector<SDL_Rect> merged = merge_rects(many, 4);
+  EXPECT_LE(merged.size(), 4u);
+  for (const SDL_Rect& r : many) EXPECT_TRUE(covers(merged, r.x, r.y) && covers(merged, r.x + 4, r.y + 4));
+  for (size_t i = 0; i < merged.size(); ++i)
+    for (size_t j = i + 1; j < merged.size(); ++j)
+      EXPECT_FALSE(SDL_HasIntersection(&merged[i], &merged[j]));
+}
+
+// A headless game whose every frame is also drawn twice in a hidden window: by a renderer that
+// keeps its picture and redraws what changed, and by ones that redraw everything.
+class TwinDrawnHost final : public ScriptHost {
+ public:
+  TwinDrawnHost(HeadlessSettings settings, std::function<void()> each_frame)
+      : inner_(std::move(settings)), each_frame_(std::move(each_frame)) {}
+  Game& game() override { return inner_.game(); }
+  bool run_frames(int n) override {
+    for (int i = 0; i < n; ++i) {
+      if (!inner_.run_frames(1)) return false;
+      each_frame_();
+    }
+    return true;
+  }
+  bool screenshot(const std::string& file, std::string& error) override {
+    return inner_.screenshot(file, error);
+  }
+  void restart() override { inner_.restart(); }
+  Recorder& recorder() override { return inner_.recorder(); }
+  SimulatedAds& ads() override { return inner_.ads(); }
+  void set_fps(double fps) override { inner_.set_fps(fps); }
+  std::filesystem::path data_dir() const override { return inner_.data_dir(); }
+  Platform& platform() { return inner_.platform(); }
+
+ private:
+  HeadlessHost inner_;
+  std::function<void()> each_frame_;
+};
+
+// A hidden window with a renderer of its own; none when there is no such renderer here.
+struct HiddenWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  HiddenWindow() {
+    window = SDL_CreateWindow("pebblerage", 0, 0, 540, 960,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window)
+      sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  ~HiddenWindow() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (window) SDL_DestroyWindow(window);
+  }
+  // The output's pixels as they are now.
+  void read(Image& img) const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w) * h, 0);
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4);
+  }
+};
+
+// The largest difference of a colour channel between two pictures, and where it is.
+struct Difference {
+  int64_t pixels = 0;
+  int worst = 0, x = 0, y = 0;
+};
+Difference compare(const Image& a, const Image& b) {
+  Difference d;
+  if (a.width != b.width || a.height != b.height) {
+    d.worst = 256;
+    return d;
+  }
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      uint32_t p = a.at(x, y), q = b.at(x, y);
+      if (p == q) continue;
+      ++d.pixels;
+      for (int sh : {16, 8, 0}) {
+        int c = std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF));
+        if (c > d.worst) {
+          d.worst = c;
+          d.x = x;
+          d.y = y;
+        }
+      }
+    }
+  return d;
+}
+
+// The window's pictures across taps, a fling, a screen change, a resize and lost render
+// targets, against whole redraws of the same frames (into a kept picture and straight into a
+// window). Renderers that keep their picture, with and without fading pairs: two in windows of
+// their own that they check for keeping their pixels between presents (and then draw in), two
+// that keep their picture in a texture. Each presents the frames it says need it.
+TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
+  bool started = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    started = true;
+  }
+  prepare_gl();
+  {
+    HiddenWindow windows[3];
+    HiddenWindow& reference = windows[2];
+    for (const HiddenWindow& w : windows)
+      if (!w.sdl) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    char dir[] = "/tmp/pebblerage-damage-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    TtfTextMetrics text;
+    SpriteRasters rasters(default_asset_dir(), "");
+    Renderer whole(reference.sdl, text, rasters), direct(reference.sdl, text, rasters);
+    whole.set_drawing(Renderer::Drawing::kept_whole);
+    direct.set_drawing(Renderer::Drawing::direct);
+
+    // A renderer under test and what it showed.
+    struct Subject {
+      const char* what;
+      HiddenWindow* window;
+      bool exact;             // without fading pairs
+      bool in_window = false;  // drawing in its window, which keeps its pixels
+      std::unique_ptr<Renderer> renderer;
+      Image shown;
+      bool straight = false;  // what it shows was drawn straight into the window
+      int parts = 0, straights = 0, unchanged = 0, from_kept = 0, faded = 0;
+      int differing_frames = 0, worst = 0;
+      std::string first_difference;
+    };
+    Subject subjects[] = {{"in its window", &windows[0], false},
+                          {"exactly in its window", &windows[1], true},
+                          {"in a texture", &reference, false},
+                          {"exactly in a texture", &reference, true}};
+    for (Subject& t : subjects) {
+      t.renderer = std::make_unique<Renderer>(t.window->sdl, text, rasters);
+      if (t.exact) t.renderer->set_drawing(Renderer::Drawing::kept_exact);
+      if (t.window != &reference) t.in_window = t.renderer->check_output_kept();
+      t.straight = t.in_window;
+    }
+    HeadlessSettings settings;
+    settings.data_dir = dir;
+    settings.display_width = 540;
+    settings.display_height = 960;
+    settings.seed = 3;
+
+    Image redrawn, straight;
+    int frame = 0;
+    int64_t most_off_straight = 0;
+    std::unique_ptr<TwinDrawnHost> host;
+    auto each_frame = [&] {
+      ++frame;
+      Canvas& canvas = host->platform().canvas;
+      const View& view = host->game().world().view;
+      if (frame == 150)  // letterboxed, another scale
+        for (const HiddenWindow& w : windows) SDL_SetWindowSize(w.window, 480, 900);
+      if (frame == 200 || frame == 260) {  // the render targets are lost
+        for (Subject& t : subjects) t.renderer->reset(canvas, false);
+        whole.reset(canvas, false);
+        direct.reset(canvas, false);
+      }
+      for (Subject& t : subjects) {
+        Renderer& r = *t.renderer;
+        if (r.draw(canvas, view)) {
+          t.window->read(t.shown);
+          SDL_RenderPresent(t.window->sdl);
+          // Drawn in the window, every part is drawn as a straight whole redraw draws it.
+          t.straight = t.in_window || r.last_shown() == Renderer::Shown::straight;
+        } else {
+          ++t.unchanged;
+        }
+        // The same frame again draws nothing (the gnomes move in nearly every frame at rest).
+        if (frame % 25 == 0 && !r.draw(canvas, view)) ++t.unchanged;
+        t.parts += r.last_shown() == Renderer::Shown::parts;
+        t.straights += r.last_shown() == Renderer::Shown::straight;
+        t.from_kept += r.last_redrawn().from_kept > r.last_redrawn().faded;
+        t.faded += r.last_redrawn().faded > 0;
+      }
+      whole.draw(canvas, view);
+      reference.read(redrawn);
+      direct.draw(canvas, view);
+      reference.read(straight);
+      SDL_RenderPresent(reference.sdl);
+      // The two whole redraws differ only where an edge lies exactly on a row of pixel
+      // centres (OpenGL turns a render target upside down relative to a window).
+      most_off_straight = std::max(most_off_straight, compare(straight, redrawn).pixels);
+      for (Subject& t : subjects) {
+        Difference d = compare(t.shown, t.straight ? straight : redrawn);
+        t.worst = std::max(t.worst, d.worst);
+        if (d.worst == 0) continue;
+        ++t.differing_frames;
+        if (t.first_difference.empty()) {
+          std::ostringstream out;
+          out << "frame " << frame << ": " << d.pixels << " pixels differ, by up to " << d.worst
+              << " at (" << d.x << ", " << d.y << ")";
+          t.first_difference = out.str();
+        }
+      }
+    };
+    host = std::make_unique<TwinDrawnHost>(settings, each_frame);
+    std::ostringstream errors;
+    // At rest, taps on the ore, the shop list flung, back to the main screen, then the window
+    // resized and its render targets lost twice.
+    std::string script =
+        "frames 60\n"
+        "tap-on ore\nframes 3\ntap-on ore\ntap-on ore\nframes 20\n"
+        "tap-on button_shop\nframes 30\n"
+        "drag 700 1700 1100 2\nframes 20\n"
+        "back\nframes 30\n"
+        "frames 130\n"
+        "tap-on ore\nframes 20\n";
+    EXPECT_EQ(run_script(*host, script, "twin", errors), 0) << errors.str();
+    EXPECT_GT(frame, 300);
+    EXPECT_LT(most_off_straight, 540 * 4) << "more than a few rows differ from drawing straight";
+    for (const Subject& t : subjects) {
+      SCOPED_TRACE(t.what);
+      if (t.exact) EXPECT_EQ(t.differing_frames, 0) << t.first_difference;
+      // Pictures that fade are blended from their kept pairs, which rounds differently.
+      else EXPECT_LE(t.worst, Renderer::kFadeRoundingLevels) << t.first_difference;
+      // Every kind of frame was met: drawn in parts, from kept pictures (of first draws and of
+      // fading pictures), straight into the window, and not drawn at all.
+      EXPECT_GT(t.parts, 20);
+      EXPECT_GT(t.straights, 0);
+      EXPECT_GT(t.from_kept, 0);
+      if (!t.exact) EXPECT_GT(t.faded, 0);
+      EXPECT_GT(t.unchanged, 0);
+    }
+    host.reset();
+    fs::remove_all(dir);
+  }
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace pr
