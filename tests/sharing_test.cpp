@@ -234,7 +234,9 @@ TEST(BrowserLauncher, WithoutABrowserEachAttemptWritesOneLogLine) {
     // The opener runs but finds no browser, as xdg-open does (status 3).
     Lines log;
     BrowserLauncher b(&log, program(dir, "opener", "exit 3\n"));
+    // One at a time, so that the lines come in the order of the attempts.
     EXPECT_TRUE(b.open("https://a.example/"));
+    settle(b);
     EXPECT_TRUE(b.open("https://b.example/"));
     settle(b);
     b.poll();
