@@ -379,8 +379,10 @@ struct Renderer::State {
   // alpha unless that is 255.
   void copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r, Uint8 alpha = 255);
   // The kept pair for the fading draw j of now, whose box is box, where the draws outside the
-  // holes are still the pair's; null when there is none.
-  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes);
+  // holes are still the pair's, or else outside the holes it adds to more (the parts where
+  // other draws differ from the pair's, to be drawn again on top); null when there is none.
+  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes,
+                  std::vector<SDL_Rect>& more);
   // Draws and keeps the pair for the fading draw j of now; null when it cannot.
   Fade* make_fade(const SDL_Rect& box, size_t j);
   // Shows a kept pair blended at the fading draw's alpha.
@@ -1193,13 +1195,18 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     for (size_t j : large) {
       const SDL_Rect& box = now.draws[j].box;
       fading_now.push_back(box);
-      Fade* f = find_fade(box, j, holes);
+      std::vector<SDL_Rect> more;
+      Fade* f = find_fade(box, j, holes, more);
       // A picture that faded in the last frame too is likely to go on fading.
       if (!f && std::any_of(last_fading.begin(), last_fading.end(),
                             [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
         f = make_fade(box, j);
-      if (f) faded.emplace_back(f, draw_alpha(now, now.draws[j]));
-      else rects.push_back(box);
+      if (f) {
+        faded.emplace_back(f, draw_alpha(now, now.draws[j]));
+        rects.insert(rects.end(), more.begin(), more.end());
+      } else {
+        rects.push_back(box);
+      }
     }
     // Holes grow when merged: whatever their draws left of a kept pair is drawn over.
     rects = merge_rects(std::move(rects), kMaxDamageRects);
@@ -1265,7 +1272,8 @@ static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
 }
 
 Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
-                                                  const std::vector<SDL_Rect>& holes) {
+                                                  const std::vector<SDL_Rect>& holes,
+                                                  std::vector<SDL_Rect>& more) {
   for (Fade& f : fades) {
     if (!SDL_RectEquals(&f.rect, &box)) continue;
     // Outside the holes (drawn again whole afterwards) the same draws must touch the box in
@@ -1291,6 +1299,47 @@ Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
       f.used = frame;
       return &f;
     }
+  }
+  // Another draw in the box may differ from the pair's while the last frame showed it as now
+  // (an idle gnome holds each pose for two frames): the pair still serves outside where the
+  // draws differ, which is drawn again on top, as holes are.
+  FrameRecord box_now;
+  box_now.clip = now.clip;
+  size_t at = now.draws.size();
+  for (size_t i = 0; i < now.draws.size(); ++i) {
+    const DrawRecord& d = now.draws[i];
+    if (!SDL_HasIntersection(&d.box, &box)) continue;
+    if (i == j) at = box_now.draws.size();
+    if (d.kind == DrawRecord::Kind::geometry)
+      box_now.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      box_now.add(d);
+  }
+  for (Fade& f : fades) {
+    if (!SDL_RectEquals(&f.rect, &box) || f.draws.draws.size() != box_now.draws.size()) continue;
+    if (!same_but_alpha(f.draws, f.draws.draws[f.at], box_now, box_now.draws[at])) continue;
+    Damage d = find_damage_and_fades(f.draws, box_now, kMaxDamageRects);
+    std::vector<SDL_Rect> differ = std::move(d.rects);
+    for (size_t k : d.fading)
+      if (k != at) differ.push_back(box_now.draws[k].box);
+    int64_t covered = 0;
+    bool fading_one_differs = false;
+    for (SDL_Rect& r : differ) {
+      fading_one_differs |= SDL_RectEquals(&r, &box);
+      SDL_Rect inside{};
+      SDL_IntersectRect(&r, &box, &inside);  // outside the box the frame's own damage serves
+      r = inside;
+      covered += area(r);
+    }
+    differ.erase(std::remove_if(differ.begin(), differ.end(),
+                                [](const SDL_Rect& r) { return area(r) == 0; }),
+                 differ.end());
+    // When most of the box differs, a pair made again serves the next frames better.
+    if (fading_one_differs || 2 * covered > area(box)) continue;
+    f.used = frame;
+    more = std::move(differ);
+    return &f;
   }
   return nullptr;
 }
