@@ -47,7 +47,13 @@ session() {
   { [ -n "$2" ] && printf '%s\n' "$2"; echo "frames $WARM"; printf '%s\n' "$3"; echo quit; } \
     >"$WORK/$1.script"
   local data="${5:-$WORK/data}"
-  [ -n "${5:-}" ] || rm -rf "$data"
+  if [ -z "${5:-}" ]; then
+    rm -rf "$data"
+    # Every session but the priming one starts with the raster cache warm, as every start after
+    # the first does: a cold one rasterizes each gnome frame as it first shows, seconds into
+    # the rest measured, and that is start-up work, not what an idle game costs for hours.
+    if [ -d "$WORK/prime/cache" ]; then mkdir -p "$data" && cp -r "$WORK/prime/cache" "$data/"; fi
+  fi
   local game=(env SDL_AUDIODRIVER=dummy PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN"
     --script "$WORK/$1.script" --data-dir "$data" --display 540x960 --seed 1)
   if [ -n "${4:-}" ]; then
@@ -100,6 +106,9 @@ HIDDEN_FIRST=$((WARM + 210))  # seven seconds after the warm-up: well after the 
 BOOST_FIRST=$((WARM + 184))   # the offer opened and the advertisement watched come first
 RESULTS="$WORK/results"
 : >"$RESULTS"
+# The priming session fills the raster cache the others copy: the main screen at rest while
+# the gnomes' idle animations play through, then the shop list.
+session prime "" $'frames 300\ntap-on button_shop\nframes 60' "" "$WORK/prime"
 for ((round = 1; round <= ROUNDS; round++)); do
   floor=$("${XVFB[@]}" "$FLOOR" 540 960 10 | sed -n 's/^cpu share \([0-9.]*\)%.*/\1/p')
   [ -n "$floor" ] || { echo "the floor program failed" >&2; exit 1; }
@@ -115,6 +124,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   if "$BIN" --help | grep -q -- --settings; then
     rm -rf "$WORK/boost"
     mkdir -p "$WORK/boost"
+    cp -r "$WORK/prime/cache" "$WORK/boost/"
     printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
       >"$WORK/boost/Save.sav"
     session boost "" \

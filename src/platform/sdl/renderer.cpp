@@ -318,6 +318,9 @@ struct Renderer::State {
     size_t at = 0;                   // the fading one among them
     SDL_Texture* without = nullptr;  // rect-sized: the part without it
     SDL_Texture* with = nullptr;     // with it at full alpha
+    // Where the pair differs, in 32-pixel cells of the box: elsewhere the fading picture is
+    // hidden or clear, its alpha changes nothing there, and those pixels are left as they are.
+    std::vector<SDL_Rect> differs;
     int64_t used = 0;
   };
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
@@ -370,13 +373,16 @@ struct Renderer::State {
   // Keeps the picture the first `count` draws of `drawn` have just left in r.
   void keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
   // A static texture of the pixels in r of the current target; null when it cannot be read.
-  SDL_Texture* read_back(const SDL_Rect& r);
+  // With `keep`, the pixels read are left there too.
+  SDL_Texture* read_back(const SDL_Rect& r, std::vector<uint32_t>* keep = nullptr);
   // Copies the part r of a texture of what lies at `at` to r in the current target, blended at
   // alpha unless that is 255.
   void copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r, Uint8 alpha = 255);
   // The kept pair for the fading draw j of now, whose box is box, where the draws outside the
-  // holes are still the pair's; null when there is none.
-  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes);
+  // holes are still the pair's, or else outside the holes it adds to more (the parts where
+  // other draws differ from the pair's, to be drawn again on top); null when there is none.
+  Fade* find_fade(const SDL_Rect& box, size_t j, const std::vector<SDL_Rect>& holes,
+                  std::vector<SDL_Rect>& more);
   // Draws and keeps the pair for the fading draw j of now; null when it cannot.
   Fade* make_fade(const SDL_Rect& box, size_t j);
   // Shows a kept pair blended at the fading draw's alpha.
@@ -1189,13 +1195,18 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     for (size_t j : large) {
       const SDL_Rect& box = now.draws[j].box;
       fading_now.push_back(box);
-      Fade* f = find_fade(box, j, holes);
+      std::vector<SDL_Rect> more;
+      Fade* f = find_fade(box, j, holes, more);
       // A picture that faded in the last frame too is likely to go on fading.
       if (!f && std::any_of(last_fading.begin(), last_fading.end(),
                             [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
         f = make_fade(box, j);
-      if (f) faded.emplace_back(f, draw_alpha(now, now.draws[j]));
-      else rects.push_back(box);
+      if (f) {
+        faded.emplace_back(f, draw_alpha(now, now.draws[j]));
+        rects.insert(rects.end(), more.begin(), more.end());
+      } else {
+        rects.push_back(box);
+      }
     }
     // Holes grow when merged: whatever their draws left of a kept pair is drawn over.
     rects = merge_rects(std::move(rects), kMaxDamageRects);
@@ -1247,6 +1258,10 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   return true;
 }
 
+// The cells of box where two pictures of it differ, as rectangles.
+static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
+                                             const std::vector<uint32_t>& b);
+
 // Whether a draw lies wholly inside one of the rectangles.
 static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
   for (const SDL_Rect& r : rects) {
@@ -1257,7 +1272,8 @@ static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
 }
 
 Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
-                                                  const std::vector<SDL_Rect>& holes) {
+                                                  const std::vector<SDL_Rect>& holes,
+                                                  std::vector<SDL_Rect>& more) {
   for (Fade& f : fades) {
     if (!SDL_RectEquals(&f.rect, &box)) continue;
     // Outside the holes (drawn again whole afterwards) the same draws must touch the box in
@@ -1283,6 +1299,47 @@ Renderer::State::Fade* Renderer::State::find_fade(const SDL_Rect& box, size_t j,
       f.used = frame;
       return &f;
     }
+  }
+  // Another draw in the box may differ from the pair's while the last frame showed it as now
+  // (an idle gnome holds each pose for two frames): the pair still serves outside where the
+  // draws differ, which is drawn again on top, as holes are.
+  FrameRecord box_now;
+  box_now.clip = now.clip;
+  size_t at = now.draws.size();
+  for (size_t i = 0; i < now.draws.size(); ++i) {
+    const DrawRecord& d = now.draws[i];
+    if (!SDL_HasIntersection(&d.box, &box)) continue;
+    if (i == j) at = box_now.draws.size();
+    if (d.kind == DrawRecord::Kind::geometry)
+      box_now.add(d, &now.vertices[d.first_vertex], static_cast<int>(d.vertices),
+                  &now.indices[d.first_index], static_cast<int>(d.indices));
+    else
+      box_now.add(d);
+  }
+  for (Fade& f : fades) {
+    if (!SDL_RectEquals(&f.rect, &box) || f.draws.draws.size() != box_now.draws.size()) continue;
+    if (!same_but_alpha(f.draws, f.draws.draws[f.at], box_now, box_now.draws[at])) continue;
+    Damage d = find_damage_and_fades(f.draws, box_now, kMaxDamageRects);
+    std::vector<SDL_Rect> differ = std::move(d.rects);
+    for (size_t k : d.fading)
+      if (k != at) differ.push_back(box_now.draws[k].box);
+    int64_t covered = 0;
+    bool fading_one_differs = false;
+    for (SDL_Rect& r : differ) {
+      fading_one_differs |= SDL_RectEquals(&r, &box);
+      SDL_Rect inside{};
+      SDL_IntersectRect(&r, &box, &inside);  // outside the box the frame's own damage serves
+      r = inside;
+      covered += area(r);
+    }
+    differ.erase(std::remove_if(differ.begin(), differ.end(),
+                                [](const SDL_Rect& r) { return area(r) == 0; }),
+                 differ.end());
+    // When most of the box differs, a pair made again serves the next frames better.
+    if (fading_one_differs || 2 * covered > area(box)) continue;
+    f.used = frame;
+    more = std::move(differ);
+    return &f;
   }
   return nullptr;
 }
@@ -1315,6 +1372,7 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
   for (size_t i = 0; i < now.draws.size(); ++i)
     if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
   SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
+  std::vector<uint32_t> pixels[2];
   for (SDL_Texture** into : {&f.without, &f.with}) {
     SDL_RenderSetClipRect(sdl, &box);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
@@ -1342,13 +1400,14 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
         replay(full, full.draws[0]);
       }
     }
-    *into = read_back(box);
+    *into = read_back(box, &pixels[into == &f.with]);
   }
   if (!f.without || !f.with) {
     if (f.without) SDL_DestroyTexture(f.without);
     if (f.with) SDL_DestroyTexture(f.with);
     return nullptr;
   }
+  f.differs = differing_cells(box, pixels[0], pixels[1]);
   for (size_t i : drawn) {
     const DrawRecord& d = now.draws[i];
     if (i == j) f.at = f.draws.draws.size();
@@ -1363,11 +1422,15 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
 }
 
 void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
-  copy_kept(f.without, f.rect, f.rect);
-  copy_kept(f.with, f.rect, f.rect, alpha);
-  redrawn.pixels += area(f.rect);
-  redrawn.from_kept += area(f.rect);
-  redrawn.faded += area(f.rect);
+  // The kept picture holds the box as the pair's draws leave it at some alpha; where the pair
+  // is the same, that is already the picture at this alpha too.
+  for (const SDL_Rect& r : f.differs) copy_kept(f.without, f.rect, r);
+  for (const SDL_Rect& r : f.differs) {
+    copy_kept(f.with, f.rect, r, alpha);
+    redrawn.pixels += area(r);
+    redrawn.from_kept += area(r);
+    redrawn.faded += area(r);
+  }
 }
 
 bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
@@ -1387,7 +1450,48 @@ bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
   return true;
 }
 
-SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
+// The 32-pixel cells of box (from its top-left corner) where the two pictures of it differ,
+// merged into rectangles: runs along a row of cells, then equal runs of the rows below.
+static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
+                                             const std::vector<uint32_t>& b) {
+  constexpr int kCell = 32;
+  std::vector<SDL_Rect> out;
+  std::vector<SDL_Rect> open;  // the runs of the row of cells above, still growing downwards
+  for (int cy = 0; cy < box.h; cy += kCell) {
+    int h = std::min(kCell, box.h - cy);
+    std::vector<SDL_Rect> row;
+    for (int cx = 0; cx < box.w; cx += kCell) {
+      int w = std::min(kCell, box.w - cx);
+      bool differ = false;
+      for (int y = cy; y < cy + h && !differ; ++y) {
+        size_t at = static_cast<size_t>(y) * box.w + cx;
+        differ = !std::equal(a.begin() + at, a.begin() + at + w, b.begin() + at);
+      }
+      if (!differ) continue;
+      if (!row.empty() && row.back().x + row.back().w == box.x + cx) row.back().w += w;
+      else row.push_back(SDL_Rect{box.x + cx, box.y + cy, w, h});
+    }
+    std::vector<SDL_Rect> next;
+    for (SDL_Rect& r : row) {
+      auto same = std::find_if(open.begin(), open.end(), [&](const SDL_Rect& o) {
+        return o.x == r.x && o.w == r.w;
+      });
+      if (same != open.end()) {
+        same->h += r.h;
+        next.push_back(*same);
+        open.erase(same);
+      } else {
+        next.push_back(r);
+      }
+    }
+    out.insert(out.end(), open.begin(), open.end());
+    open = std::move(next);
+  }
+  out.insert(out.end(), open.begin(), open.end());
+  return out;
+}
+
+SDL_Texture* Renderer::State::read_back(const SDL_Rect& r, std::vector<uint32_t>* keep) {
   std::vector<uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
   SDL_RenderSetClipRect(sdl, nullptr);
   if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), r.w * 4) != 0)
@@ -1399,6 +1503,7 @@ SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
     tex = nullptr;
   }
   if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  if (keep) *keep = std::move(pixels);
   return tex;
 }
 
