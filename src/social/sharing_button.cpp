@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/globals.h"
+#include "core/press_bounce.h"
 #include "engine/world.h"
 #include "social/sharing.h"
 
@@ -26,18 +27,7 @@ void SharingButton::on_frame() {
     return;
   }
   alpha = panel->alpha;
-  if (press == 1) {
-    xscale -= mmin;
-    if (xscale <= 0.8) press = 2;
-  } else if (press == 2) {
-    xscale += mmin;
-    if (xscale >= 1) {
-      // At rest again; the steps do not add up to exactly 1 in binary.
-      xscale = 1;
-      press = 0;
-      arm(0, 1);
-    }
-  }
+  if (press_bounce(press, xscale, mmin)) arm(0, 1);
   yscale = xscale;
 }
 

@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "core/number_format.h"
+#include "core/press_bounce.h"
 #include "engine/world.h"
 #include "upgrades/boost_popup.h"
 
@@ -49,17 +50,7 @@ void BonusButton::on_tap_released() {
 
 void BonusButton::on_frame() {
   // The press: down to 0.8, back to 1, and the popup one frame later.
-  if (press == 1) {
-    xscale -= mmin;
-    if (xscale <= 0.8) press = 2;
-  } else if (press == 2) {
-    xscale += mmin;
-    if (xscale >= 1) {
-      xscale = 1;
-      press = 0;
-      arm(0, 1);
-    }
-  }
+  if (press_bounce(press, xscale, mmin)) arm(0, 1);
   yscale = xscale;
 }
 
