@@ -65,6 +65,9 @@ constexpr size_t kMaxUnders = 8;
 constexpr int kDrawingThreads = 8;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
+// The fade pairs' pixel format: the one Mesa's OpenGL stores the texture in, so that putting a
+// blended pair into it is a copy rather than a conversion of every pixel.
+constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
 constexpr int64_t kMinFadePixels = 128 * 128;
 
@@ -144,10 +147,11 @@ void blend_pair(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
   const auto* pa = reinterpret_cast<const uint8_t*>(a.data());
   const auto* pb = reinterpret_cast<const uint8_t*>(b.data());
   auto* po = reinterpret_cast<uint8_t*>(out.data());
-  const unsigned wb = alpha, wa = 255 - wb;
+  const uint16_t wb = alpha, wa = 255 - alpha;
   for (size_t i = 0, n = a.size() * 4; i < n; ++i) {
-    // x / 255 rounded, exact for every x up to 255 * 255, and a loop the compiler vectorizes.
-    unsigned x = pa[i] * wa + pb[i] * wb + 128;
+    // x / 255 rounded, exact for every x up to 255 * 255, in 16 bits (the sum stays below
+    // 65536) so that the compiler makes it eight or sixteen channels at a time.
+    uint16_t x = static_cast<uint16_t>(pa[i] * wa + pb[i] * wb + 128);
     po[i] = static_cast<uint8_t>((x + (x >> 8)) >> 8);
   }
 }
@@ -395,8 +399,9 @@ struct Renderer::State {
   std::pair<Under*, size_t> find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
   // Keeps the picture the first `count` draws of `drawn` have just left in r.
   void keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
-  // Reads the pixels in r of the current target (ARGB8888, row by row); false when it cannot.
-  bool read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels);
+  // Reads the pixels in r of the current target (row by row); false when it cannot.
+  bool read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels,
+                   Uint32 format = SDL_PIXELFORMAT_ARGB8888);
   // A static texture of the pixels in r of the current target; null when it cannot be read.
   SDL_Texture* read_back(const SDL_Rect& r);
   // Copies the part r of a texture of what lies at `at` to r in the current target, blended at
@@ -1420,13 +1425,13 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
         replay(full, full.draws[0]);
       }
     }
-    if (!read_pixels(box, pixels[with])) return nullptr;
+    if (!read_pixels(box, pixels[with], kFadeFormat)) return nullptr;
   }
   f.differs = differing_cells(box, pixels[0], pixels[1]);
   if (!f.differs.empty()) {
     f.span = f.differs[0];
     for (const SDL_Rect& r : f.differs) SDL_UnionRect(&f.span, &r, &f.span);
-    f.blended = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+    f.blended = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_STATIC,
                                   f.span.w, f.span.h);
     if (!f.blended) return nullptr;
     SDL_SetTextureBlendMode(f.blended, SDL_BLENDMODE_NONE);
@@ -1531,10 +1536,11 @@ static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vec
   return out;
 }
 
-bool Renderer::State::read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels) {
+bool Renderer::State::read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels,
+                                  Uint32 format) {
   pixels.resize(static_cast<size_t>(r.w) * r.h);
   SDL_RenderSetClipRect(sdl, nullptr);
-  return SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), r.w * 4) == 0;
+  return SDL_RenderReadPixels(sdl, &r, format, pixels.data(), r.w * 4) == 0;
 }
 
 SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
