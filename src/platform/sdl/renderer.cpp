@@ -65,6 +65,9 @@ constexpr size_t kMaxUnders = 8;
 constexpr int kDrawingThreads = 8;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
+// A pair not shown for this many frames (the light stands still, another screen shows) gives
+// its memory back; it is made again when the picture fades again.
+constexpr int64_t kFadeUnusedFrames = 150;
 // The fade pairs' pixel format: the one Mesa's OpenGL stores the texture in, so that putting a
 // blended pair into it is a copy rather than a conversion of every pixel.
 constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
@@ -138,17 +141,14 @@ PixelRect bounds(const std::vector<PixelRect>& rects) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The platform's point particle: a white dot whose alpha falls off softly to its edge.
-// Blends two pictures of the same pixels channel by channel, b over a at alpha (of 255), each
-// result rounded to the nearest level, into out.
-void blend_pair(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Uint8 alpha,
-                std::vector<uint32_t>& out) {
-  out.resize(a.size());
-  const auto* pa = reinterpret_cast<const uint8_t*>(a.data());
-  const auto* pb = reinterpret_cast<const uint8_t*>(b.data());
-  auto* po = reinterpret_cast<uint8_t*>(out.data());
+// Blends n pixels of two pictures channel by channel, b over a at alpha (of 255), each result
+// rounded to the nearest level, into out.
+void blend_pair(const uint32_t* a, const uint32_t* b, size_t n, Uint8 alpha, uint32_t* out) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
   const uint16_t wb = alpha, wa = 255 - alpha;
-  for (size_t i = 0, n = a.size() * 4; i < n; ++i) {
+  for (size_t i = 0; i < n * 4; ++i) {
     // x / 255 rounded, exact for every x up to 255 * 255, in 16 bits (the sum stays below
     // 65536) so that the compiler makes it eight or sixteen channels at a time.
     uint16_t x = static_cast<uint16_t>(pa[i] * wa + pb[i] * wb + 128);
@@ -156,6 +156,7 @@ void blend_pair(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
   }
 }
 
+// The platform's point particle: a white dot whose alpha falls off softly to its edge.
 Image point_image() {
   Image img;
   img.width = img.height = kPointPixels;
@@ -352,7 +353,7 @@ struct Renderer::State {
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
   std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
   std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
-  std::vector<uint32_t> fade_pixels;   // a pair blended, before it goes into its texture
+  std::vector<uint32_t> fade_pixels;   // a band of a pair blended, before it goes into its texture
   // A number per texture that changes whenever its pixels may have: a texture destroyed and
   // another made at its address, or an off-screen image redrawn, gets a new one.
   std::unordered_map<SDL_Texture*, uint64_t> serials;
@@ -840,6 +841,15 @@ struct Renderer::State {
       made_textures = false;
     }
 #endif
+    for (auto it = fades.begin(); it != fades.end();) {
+      if (frame - it->used <= kFadeUnusedFrames) {
+        ++it;
+        continue;
+      }
+      destroy(it->blended);
+      it = fades.erase(it);
+      made_textures = true;
+    }
     if (frame % kTextUnusedFrames != 0) return;
     for (auto it = texts.begin(); it != texts.end();) {
       if (frame - it->second.used < kTextUnusedFrames) {
@@ -1461,13 +1471,18 @@ void Renderer::State::show_fade(Fade& f, Uint8 alpha) {
   // The kept picture holds the box as the pair's draws leave it at some alpha; where the pair
   // is the same, that is already the picture at this alpha too.
   if (f.alpha != alpha) {
-    blend_pair(f.without, f.with, alpha, fade_pixels);
+    // A band of rows at a time, so that no second copy of the whole pair is held.
+    constexpr int kBandRows = 32;
     size_t at = 0;
-    for (const SDL_Rect& r : f.differs) {
-      SDL_Rect local{r.x - f.span.x, r.y - f.span.y, r.w, r.h};
-      SDL_UpdateTexture(f.blended, &local, fade_pixels.data() + at, r.w * 4);
-      at += static_cast<size_t>(r.w) * r.h;
-    }
+    for (const SDL_Rect& r : f.differs)
+      for (int y = 0; y < r.h; y += kBandRows) {
+        SDL_Rect band{r.x - f.span.x, r.y - f.span.y + y, r.w, std::min(kBandRows, r.h - y)};
+        size_t n = static_cast<size_t>(band.w) * band.h;
+        fade_pixels.resize(n);
+        blend_pair(&f.without[at], &f.with[at], n, alpha, fade_pixels.data());
+        SDL_UpdateTexture(f.blended, &band, fade_pixels.data(), band.w * 4);
+        at += n;
+      }
     f.alpha = alpha;
   }
   for (const SDL_Rect& r : f.differs) {
