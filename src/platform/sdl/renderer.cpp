@@ -454,10 +454,18 @@ struct Renderer::State {
       }
       same_pixels.emplace(look, key);
       SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
-      // Drawn by its cover, a picture needs no texture for the empty margins around it.
+      // Drawn by its cover, a picture needs no texture for the empty margins around it. An
+      // animation's frame (a gnome's pose, its tools swinging wide, with much clear room) holds
+      // just the pixels that show and a ring of clear ones around them, all that filtering
+      // reads, and its cover's cells are drawn only as far as that. Drawn at the raster's own
+      // size, as it nearly always is, that changes no pixel; scaled (while the scene zooms) a
+      // pixel here and there may round one step apart, the triangles being others. Other
+      // pictures keep their cover's whole cells and sample as they always have.
       if (pieces) {
         SplitCover split = split_cover(img, kCoverCell);
-        if (!split.visible.empty()) t.part = bounds(split.visible);
+        if (!split.visible.empty())
+          t.part = sprite_info(sprite).frames >= kAnimationFrames ? visible_bounds(img)
+                                                                  : bounds(split.visible);
         int solid_pixels = 0;
         for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
         if (!t.opaque && solid_pixels >= kSolidPixels) {
@@ -581,9 +589,12 @@ struct Renderer::State {
                    static_cast<Uint8>(color_blue(color)), byte(alpha)};
     vertices.clear();
     indices.clear();
+    // Only within the texture's part: the cells reach past it only where nothing shows.
+    const int left = std::max(src.x, t.part.x), right = std::min(src.x + src.w, t.part.x + t.part.w);
+    const int top = std::max(src.y, t.part.y), bottom = std::min(src.y + src.h, t.part.y + t.part.h);
     for (const PixelRect& r : rects) {
-      int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
-      int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
+      int x0 = std::max(r.x, left), x1 = std::min(r.x + r.w, right);
+      int y0 = std::max(r.y, top), y1 = std::min(r.y + r.h, bottom);
       if (x0 < x1 && y0 < y1)
         add_quad(a, PixelRect{x0, y0, x1 - x0, y1 - y0}, look, t.part.x, t.part.y, t.part.w,
                  t.part.h);
