@@ -16,6 +16,7 @@
 #include "engine/particles.h"
 #include "platform/sdl/sprite_cache.h"
 #include "runner/headless_host.h"
+#include <SDL_ttf.h>
 
 namespace pr {
 namespace {
@@ -436,6 +437,37 @@ TEST_P(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
   Rgb centre = rgb(img.at(150, 50));
   EXPECT_GT(centre.r, 80);
   EXPECT_LT(rgb(img.at(150, 60)).r, centre.r);
+}
+
+TEST(FontSharing, FontsOfOneFileAndSizeAreOpenedOnceAndLastUntilTheirLastHolderLetsGo) {
+  TtfTextMetrics text;
+  // font1 and font2_1 are the same file at the same size; font4_2 is that file smaller.
+  const FontId a = fnt("font1"), b = fnt("font2_1"), smaller = fnt("font4_2");
+  ASSERT_EQ(font_path(a), font_path(b));
+  ASSERT_EQ(font_info(a).size, font_info(b).size);
+  const int size = static_cast<int>(font_info(a).size);
+  const double measured = text.line_width(a, "Upgrades 1 234");  // measuring holds it too
+  void* first = text.open(a, size);
+  void* second = text.open(b, size);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  void* other = text.open(smaller, size / 2);
+  EXPECT_NE(other, first);
+  // Drawing's holders let go; measuring still has its font, and the same widths.
+  text.release(first);
+  text.release(second);
+  text.release(other);
+  EXPECT_EQ(text.line_width(a, "Upgrades 1 234"), measured);
+  EXPECT_EQ(text.line_width(b, "Upgrades 1 234"), measured);
+  // A size nobody measures with is closed when its last holder lets go and opened afresh.
+  void* again = text.open(smaller, size / 2);
+  ASSERT_NE(again, nullptr);
+  int w = 0, h = 0;
+  EXPECT_EQ(TTF_SizeUTF8(static_cast<TTF_Font*>(again), "Shop", &w, &h), 0);
+  EXPECT_GT(w, 0);
+  text.release(again);
+  EXPECT_EQ(text.open(-1, 10), nullptr);
+  EXPECT_EQ(text.open(kFontCount, 10), nullptr);
 }
 
 TEST(SpriteArt, EveryManifestPictureHasItsFiles) {

@@ -267,6 +267,8 @@ struct Renderer::State {
   std::vector<int> indices;
   std::unordered_map<std::string, TextBlock> texts;
   std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
+  // The measuring fonts' owner, when it is the game's own: drawing shares its opened files.
+  TtfTextMetrics* shared_fonts = dynamic_cast<TtfTextMetrics*>(&text);
   std::vector<Target> targets;
   SDL_Texture* point = nullptr;
   // Every picture particles are drawn with, premultiplied, side by side in one texture, so that
@@ -414,7 +416,8 @@ struct Renderer::State {
         if (l.tex) destroy(l.tex);
     texts.clear();
     for (auto& f : fonts) {
-      if (f) TTF_CloseFont(f);
+      if (f && shared_fonts) shared_fonts->release(f);
+      else if (f) TTF_CloseFont(f);
       f = nullptr;
     }
     if (point) destroy(point);
@@ -764,7 +767,9 @@ struct Renderer::State {
     if (!fonts[font]) {
       std::string path = font_path(font);
       if (path.empty()) return nullptr;
-      fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
+      int size = pixels(font_info(font).size * scale);
+      fonts[font] = shared_fonts ? static_cast<TTF_Font*>(shared_fonts->open(font, size))
+                                 : TTF_OpenFont(path.c_str(), size);
     }
     return fonts[font];
   }
