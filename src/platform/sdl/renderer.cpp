@@ -63,6 +63,8 @@ constexpr size_t kMaxUnders = 8;
 // fast-tapping frame, gnomes swinging too, under 16 ms at about the least CPU, where 6 let it
 // pass 16 ms and 12 or more cost more CPU without a shorter 99th percentile.
 constexpr int kDrawingThreads = 8;
+// An off-screen image not shown for this many frames gives its texture back.
+constexpr int64_t kIdleTargetFrames = 60;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
@@ -239,6 +241,7 @@ struct Renderer::State {
     int w = 0, h = 0;
     bool drawing = false;
     bool premultiplied = false;
+    int64_t shown = 0;  // the last frame that showed it
   };
 
   State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {
@@ -987,6 +990,7 @@ struct Renderer::State {
       return;
     }
     int w = pixels(su.width * scale), h = pixels(su.height * scale);
+    t.shown = frame;
     if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
     if (t.drawing) return;  // an image drawn into itself shows what it had
     if (!t.tex || t.w != w || t.h != h) {
@@ -1090,8 +1094,19 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     st.scale = s;
   }
 
-  for (int i = 0; i < static_cast<int>(canvas.surfaces().size()); ++i) st.update_target(canvas, i);
-  for (size_t i = canvas.surfaces().size(); i < st.targets.size(); ++i) st.drop_target(i);
+  // Only the off-screen images this frame shows are brought up to date. One not shown for a
+  // while gives its pixels back (the statistics grid's three, when the screen is left), and is
+  // drawn again from its recorded content when it shows again.
+  const std::vector<Surface>& surfaces = canvas.surfaces();
+  if (st.targets.size() < surfaces.size()) st.targets.resize(surfaces.size());
+  for (const DrawCmd& c : canvas.frame())
+    if (c.target < 0 && c.op == DrawOp::surface && c.surface >= 0 &&
+        c.surface < static_cast<int>(surfaces.size()))
+      st.update_target(canvas, c.surface);
+  for (size_t i = 0; i < st.targets.size(); ++i)
+    if (i >= surfaces.size() || !surfaces[i].exists ||
+        (st.targets[i].tex && st.frame - st.targets[i].shown > kIdleTargetFrames))
+      st.drop_target(i);
 
   SDL_SetRenderTarget(st.sdl, nullptr);
   SDL_RenderSetClipRect(st.sdl, nullptr);
