@@ -144,12 +144,13 @@ for ((round = 1; round <= ROUNDS; round++)); do
   session five "" "$(taps 50 4)"               # 5 taps a second for 10 seconds
   session fast "" "$(taps 300 0)"              # 15 taps a second for 20 seconds
   session hidden "" "frames 450" 4             # 15 seconds at rest, unmapped after 4
-  # Every screen once, back on the main screen, then three seconds at rest while the memory is
-  # read: the pictures of every screen have been loaded by then.
+  # Every screen once, back on the main screen for five seconds (what only another screen shows
+  # may be let go by then), then three more at rest while the memory is read: the pictures of
+  # every screen have been loaded by then.
   rm -f "$WORK/screens.mem" "$WORK/screens.mark"
   MEM_AFTER=0 MEM_MARK="$WORK/screens.mark" session screens "" "$(printf '%s\n' \
     'tap-on button_shop' 'frames 60' 'tap-on button_upgrades' 'frames 60' \
-    'tap-on button_stats' 'frames 60' 'back' 'frames 60' "dump $WORK/screens.mark" 'frames 90')"
+    'tap-on button_stats' 'frames 60' 'back' 'frames 150' "dump $WORK/screens.mark" 'frames 90')"
   # A boost: the house advertisement over the game for five seconds, then 15 taps a second for
   # 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
   # before the boost (measured for a comparison) has no --settings and skips it.

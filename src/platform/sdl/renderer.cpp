@@ -431,7 +431,10 @@ struct Renderer::State {
   }
 
   void drop_target(size_t i) {
-    if (targets[i].tex) destroy(targets[i].tex);
+    if (targets[i].tex) {
+      destroy(targets[i].tex);
+      made_textures = true;  // its pixels go back to the system with the next trim
+    }
     targets[i] = Target{};
   }
 
