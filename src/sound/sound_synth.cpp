@@ -606,9 +606,12 @@ double sound_duration(SoundId sound) { return frame_count(classify(sound)) / kRa
 
 namespace {
 constexpr size_t kBarFrames = 4 * kBeatFrames;
+// A bar's notes ring at most an eighth into the next (the bell echo; drums and chords end
+// sooner): the window holds the bar being read and a quarter of the next.
+constexpr size_t kWindowFrames = kBarFrames + kBarFrames / 4;
 }  // namespace
 
-MusicStream::MusicStream() : window_(2 * kBarFrames) {
+MusicStream::MusicStream() : window_(kWindowFrames) {
   // A dry run finds the loudest sample, which sets the tune's scale as finish() does.
   float top = 0;
   while (next_bar_ < kBars) {
@@ -633,7 +636,7 @@ void MusicStream::advance() {
   if (next_bar_ > 0) {
     // The bar read so far is done; what its notes rang into the next becomes the window's start.
     std::copy(window_.begin() + kBarFrames, window_.end(), window_.begin());
-    std::fill(window_.begin() + kBarFrames, window_.end(), 0.0f);
+    std::fill(window_.end() - kBarFrames, window_.end(), 0.0f);
     origin_ += kBarFrames;
   }
   Noise noise = Noise::resume(noise_);

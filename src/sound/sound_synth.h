@@ -37,7 +37,7 @@ class MusicStream {
   // Adds the next bar's notes into the window, first sliding the window on by a bar.
   void advance();
 
-  std::vector<float> window_;  // two bars: the bar being read and what rings on into the next
+  std::vector<float> window_;  // the bar being read and what rings on into the next
   int next_bar_ = 0;           // the bar advance() adds next
   size_t origin_ = 0;          // the tune's frame at window_[0]
   size_t position_ = 0;

@@ -29,11 +29,11 @@ constexpr double kMaxPitch = 16;
 // Full scale of the stored 16-bit samples: 0.5 is stored exactly as 16384.
 constexpr float kSampleScale = 32768;
 
-// The music's first four seconds are kept, so a boost's tune starts at once while the
-// producer begins; after them it passes through a ring of four seconds, refilled in pieces of
-// a fifth of a second whenever there is room.
-constexpr size_t kMusicHeadFrames = 4 * kSampleRate;
-constexpr size_t kMusicRingFrames = 4 * kSampleRate;
+// The music's first two seconds are kept, so a boost's tune starts at once while the
+// producer begins; after them it passes through a ring of two seconds, refilled in pieces of
+// a fifth of a second whenever there is room (the producer looks ten times a second).
+constexpr size_t kMusicHeadFrames = 2 * kSampleRate;
+constexpr size_t kMusicRingFrames = 2 * kSampleRate;
 constexpr size_t kMusicPieceFrames = 8820;
 
 // libasound's handler for its own errors.
