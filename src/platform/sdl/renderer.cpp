@@ -67,6 +67,9 @@ constexpr int kDrawingThreads = 8;
 constexpr int64_t kIdleTargetFrames = 60;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
+// The fade pairs' pixel format: the one Mesa's OpenGL stores the texture in, so that putting a
+// blended pair into it is a copy rather than a conversion of every pixel.
+constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
 constexpr int64_t kMinFadePixels = 128 * 128;
 
@@ -138,6 +141,23 @@ PixelRect bounds(const std::vector<PixelRect>& rects) {
 }
 
 // The platform's point particle: a white dot whose alpha falls off softly to its edge.
+// Blends two pictures of the same pixels channel by channel, b over a at alpha (of 255), each
+// result rounded to the nearest level, into out.
+void blend_pair(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Uint8 alpha,
+                std::vector<uint32_t>& out) {
+  out.resize(a.size());
+  const auto* pa = reinterpret_cast<const uint8_t*>(a.data());
+  const auto* pb = reinterpret_cast<const uint8_t*>(b.data());
+  auto* po = reinterpret_cast<uint8_t*>(out.data());
+  const uint16_t wb = alpha, wa = 255 - alpha;
+  for (size_t i = 0, n = a.size() * 4; i < n; ++i) {
+    // x / 255 rounded, exact for every x up to 255 * 255, in 16 bits (the sum stays below
+    // 65536) so that the compiler makes it eight or sixteen channels at a time.
+    uint16_t x = static_cast<uint16_t>(pa[i] * wa + pb[i] * wb + 128);
+    po[i] = static_cast<uint8_t>((x + (x >> 8)) >> 8);
+  }
+}
+
 Image point_image() {
   Image img;
   img.width = img.height = kPointPixels;
@@ -316,21 +336,28 @@ struct Renderer::State {
   // A part of the window where one blended picture fades while everything else stays: blending
   // is linear in its alpha, so the part is the picture without it blended with the picture
   // with it at full alpha, at its alpha. Up to rounding: where later draws blend over it, the
-  // result may differ from drawing it at that alpha by one level.
+  // result may differ from drawing it at that alpha by a few levels. The pair is blended here,
+  // on the CPU, and the result copied into the window: one opaque copy costs the rasterizer
+  // about half of what an opaque copy and a blended one cost it, and the blend itself far less.
   struct Fade {
     SDL_Rect rect{};                 // the fading picture's box
     FrameRecord draws;               // the draws touching it, in order
     size_t at = 0;                   // the fading one among them
-    SDL_Texture* without = nullptr;  // rect-sized: the part without it
-    SDL_Texture* with = nullptr;     // with it at full alpha
     // Where the pair differs, in 32-pixel cells of the box: elsewhere the fading picture is
     // hidden or clear, its alpha changes nothing there, and those pixels are left as they are.
     std::vector<SDL_Rect> differs;
+    // The pixels of the differs rectangles, one after the other, each row by row (ARGB8888):
+    // without the fading picture and with it at full alpha.
+    std::vector<uint32_t> without, with;
+    SDL_Rect span{};                 // the differs rectangles' bounds
+    SDL_Texture* blended = nullptr;  // span-sized: the pair blended at `alpha`, where it differs
+    int alpha = -1;                  // the alpha `blended` holds; -1 for none yet
     int64_t used = 0;
   };
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
   std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
   std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
+  std::vector<uint32_t> fade_pixels;   // a pair blended, before it goes into its texture
   // A number per texture that changes whenever its pixels may have: a texture destroyed and
   // another made at its address, or an off-screen image redrawn, gets a new one.
   std::unordered_map<SDL_Texture*, uint64_t> serials;
@@ -377,9 +404,11 @@ struct Renderer::State {
   std::pair<Under*, size_t> find_under(const SDL_Rect& r, const std::vector<size_t>& drawn);
   // Keeps the picture the first `count` draws of `drawn` have just left in r.
   void keep_under(const SDL_Rect& r, const std::vector<size_t>& drawn, size_t count);
+  // Reads the pixels in r of the current target (row by row); false when it cannot.
+  bool read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels,
+                   Uint32 format = SDL_PIXELFORMAT_ARGB8888);
   // A static texture of the pixels in r of the current target; null when it cannot be read.
-  // With `keep`, the pixels read are left there too.
-  SDL_Texture* read_back(const SDL_Rect& r, std::vector<uint32_t>* keep = nullptr);
+  SDL_Texture* read_back(const SDL_Rect& r);
   // Copies the part r of a texture of what lies at `at` to r in the current target, blended at
   // alpha unless that is 255.
   void copy_kept(SDL_Texture* from, const SDL_Rect& at, const SDL_Rect& r, Uint8 alpha = 255);
@@ -391,7 +420,7 @@ struct Renderer::State {
   // Draws and keeps the pair for the fading draw j of now; null when it cannot.
   Fade* make_fade(const SDL_Rect& box, size_t j);
   // Shows a kept pair blended at the fading draw's alpha.
-  void show_fade(const Fade& f, Uint8 alpha);
+  void show_fade(Fade& f, Uint8 alpha);
 
   void drop_screen() {
     if (screen) destroy(screen);
@@ -399,10 +428,7 @@ struct Renderer::State {
     for (Under& u : unders) destroy(u.tex);
     unders.clear();
     last_rects.clear();
-    for (Fade& f : fades) {
-      destroy(f.without);
-      destroy(f.with);
-    }
+    for (Fade& f : fades) destroy(f.blended);
     fades.clear();
     last_fading.clear();
     screen_valid = false;
@@ -1391,8 +1417,7 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
     if (fades.size() >= kMaxFades && (drop == fades.end() || it->used < drop->used)) drop = it;
   }
   if (drop != fades.end()) {
-    destroy(drop->without);
-    destroy(drop->with);
+    destroy(drop->blended);
     fades.erase(drop);
   }
   if (fades.size() >= kMaxFades) return nullptr;
@@ -1407,7 +1432,7 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
     if (SDL_HasIntersection(&now.draws[i].box, &box)) drawn.push_back(i);
   SDL_SetRenderTarget(sdl, screen);  // the window itself when it keeps its pixels
   std::vector<uint32_t> pixels[2];
-  for (SDL_Texture** into : {&f.without, &f.with}) {
+  for (bool with : {false, true}) {
     SDL_RenderSetClipRect(sdl, &box);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -1415,7 +1440,7 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
     for (size_t i : drawn) {
       if (i != j) {
         replay(now, now.draws[i]);
-      } else if (into == &f.with) {
+      } else if (with) {
         // The fading picture at full alpha.
         const DrawRecord& d = now.draws[i];
         FrameRecord full;
@@ -1434,14 +1459,25 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
         replay(full, full.draws[0]);
       }
     }
-    *into = read_back(box, &pixels[into == &f.with]);
-  }
-  if (!f.without || !f.with) {
-    if (f.without) SDL_DestroyTexture(f.without);
-    if (f.with) SDL_DestroyTexture(f.with);
-    return nullptr;
+    if (!read_pixels(box, pixels[with], kFadeFormat)) return nullptr;
   }
   f.differs = differing_cells(box, pixels[0], pixels[1]);
+  if (!f.differs.empty()) {
+    f.span = f.differs[0];
+    for (const SDL_Rect& r : f.differs) SDL_UnionRect(&f.span, &r, &f.span);
+    f.blended = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_STATIC,
+                                  f.span.w, f.span.h);
+    if (!f.blended) return nullptr;
+    SDL_SetTextureBlendMode(f.blended, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(f.blended, SDL_ScaleModeNearest);
+  }
+  // Only the differing cells are kept: elsewhere the kept picture is right at every alpha.
+  for (const SDL_Rect& r : f.differs)
+    for (int y = r.y - box.y; y < r.y - box.y + r.h; ++y) {
+      size_t row = static_cast<size_t>(y) * box.w + (r.x - box.x);
+      f.without.insert(f.without.end(), pixels[0].begin() + row, pixels[0].begin() + row + r.w);
+      f.with.insert(f.with.end(), pixels[1].begin() + row, pixels[1].begin() + row + r.w);
+    }
   for (size_t i : drawn) {
     const DrawRecord& d = now.draws[i];
     if (i == j) f.at = f.draws.draws.size();
@@ -1455,12 +1491,21 @@ Renderer::State::Fade* Renderer::State::make_fade(const SDL_Rect& box, size_t j)
   return &fades.back();
 }
 
-void Renderer::State::show_fade(const Fade& f, Uint8 alpha) {
+void Renderer::State::show_fade(Fade& f, Uint8 alpha) {
   // The kept picture holds the box as the pair's draws leave it at some alpha; where the pair
   // is the same, that is already the picture at this alpha too.
-  for (const SDL_Rect& r : f.differs) copy_kept(f.without, f.rect, r);
+  if (f.alpha != alpha) {
+    blend_pair(f.without, f.with, alpha, fade_pixels);
+    size_t at = 0;
+    for (const SDL_Rect& r : f.differs) {
+      SDL_Rect local{r.x - f.span.x, r.y - f.span.y, r.w, r.h};
+      SDL_UpdateTexture(f.blended, &local, fade_pixels.data() + at, r.w * 4);
+      at += static_cast<size_t>(r.w) * r.h;
+    }
+    f.alpha = alpha;
+  }
   for (const SDL_Rect& r : f.differs) {
-    copy_kept(f.with, f.rect, r, alpha);
+    copy_kept(f.blended, f.span, r);
     redrawn.pixels += area(r);
     redrawn.from_kept += area(r);
     redrawn.faded += area(r);
@@ -1525,11 +1570,16 @@ static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vec
   return out;
 }
 
-SDL_Texture* Renderer::State::read_back(const SDL_Rect& r, std::vector<uint32_t>* keep) {
-  std::vector<uint32_t> pixels(static_cast<size_t>(r.w) * r.h);
+bool Renderer::State::read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels,
+                                  Uint32 format) {
+  pixels.resize(static_cast<size_t>(r.w) * r.h);
   SDL_RenderSetClipRect(sdl, nullptr);
-  if (SDL_RenderReadPixels(sdl, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), r.w * 4) != 0)
-    return nullptr;
+  return SDL_RenderReadPixels(sdl, &r, format, pixels.data(), r.w * 4) == 0;
+}
+
+SDL_Texture* Renderer::State::read_back(const SDL_Rect& r) {
+  std::vector<uint32_t> pixels;
+  if (!read_pixels(r, pixels)) return nullptr;
   SDL_Texture* tex =
       SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.w, r.h);
   if (tex && SDL_UpdateTexture(tex, nullptr, pixels.data(), r.w * 4) != 0) {
@@ -1537,7 +1587,6 @@ SDL_Texture* Renderer::State::read_back(const SDL_Rect& r, std::vector<uint32_t>
     tex = nullptr;
   }
   if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-  if (keep) *keep = std::move(pixels);
   return tex;
 }
 

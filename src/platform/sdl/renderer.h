@@ -84,7 +84,7 @@ class Renderer {
   struct Redrawn {
     int64_t pixels = 0, from_kept = 0, faded = 0;
   };
-  static constexpr int kFadeRoundingLevels = 3;
+  static constexpr int kFadeRoundingLevels = 2;
   Redrawn last_redrawn() const;
   // The device lost its render targets (or, when device_lost, every texture): drops
   // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
