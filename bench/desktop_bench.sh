@@ -11,6 +11,9 @@
 #   hidden  at rest with the window unmapped (xdotool), where nothing is drawn (CPU share)
 #   boost   the house advertisement, then fast taps while the gnomes swing: CPU share, the
 #           frame times' p99 and max, the frames that missed their slot
+#   memory  the window's memory read from /proc/PID/smaps_rollup: at the end of a session that
+#           visited every screen (main, shop, upgrades, statistics, main again) and during the
+#           boost: PSS, RSS and anonymous memory in MiB (the highest of the samples taken)
 # and the rounds end with each figure's spread (lowest to highest).
 #
 #   bench/desktop_bench.sh [BUILD_DIR [ROUNDS]]     (default: build 3; use a Release build)
@@ -56,6 +59,24 @@ session() {
   fi
   local game=(env SDL_AUDIODRIVER=dummy PEBBLERAGE_FRAME_STATS="$WORK/$1.tsv" "$BIN"
     --script "$WORK/$1.script" --data-dir "$data" --display 540x960 --seed 1)
+  if [ -n "${MEM_AFTER:-}" ]; then
+    # Samples the game's smaps_rollup once a second from MEM_AFTER seconds after its start, and
+    # with MEM_MARK only once the script has written that file (a dump marks where it stands).
+    # shellcheck disable=SC2016
+    "${XVFB[@]}" bash -c '"${@:4}" & pid=$!; t0=$(date +%s.%N)
+      while kill -0 "$pid" 2>/dev/null; do
+        if awk -v a="$(date +%s.%N)" -v b="$t0" -v s="$1" "BEGIN { exit !(a - b >= s) }" &&
+          { [ -z "$2" ] || [ -e "$2" ]; }; then
+          awk -v f="$(date +%s.%N)" "/^(Rss|Pss|Anonymous):/ { v[\$1] = \$2 }
+            END { if (length(v) == 3) print v[\"Pss:\"], v[\"Rss:\"], v[\"Anonymous:\"] }" \
+            "/proc/$pid/smaps_rollup" >>"$3" 2>/dev/null || true
+        fi
+        sleep 1
+      done; wait "$pid"' memory "$MEM_AFTER" "${MEM_MARK:-}" "$WORK/$1.mem" "${game[@]}" \
+      >"$WORK/$1.out" 2>"$WORK/$1.err" ||
+      { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
+    return
+  fi
   if [ -n "${4:-}" ]; then
     # shellcheck disable=SC2016
     "${XVFB[@]}" bash -c '"${@:2}" & sleep "$1"
@@ -66,6 +87,12 @@ session() {
   fi
   "${XVFB[@]}" "${game[@]}" >"$WORK/$1.out" 2>"$WORK/$1.err" ||
     { echo "the $1 session failed:" >&2; cat "$WORK/$1.err" >&2; exit 1; }
+}
+
+# mem NAME COLUMN: the highest of a session's memory samples in MiB (1 PSS, 2 RSS, 3 anonymous).
+mem() {
+  awk -v c="$2" '$c > m { m = $c } END { if (NR) printf "%.1f", m / 1024; else print "none" }' \
+    "$WORK/$1.mem"
 }
 
 # late NAME FIRST-FRAME: the frames after FIRST-FRAME longer than a 30th of a second.
@@ -117,6 +144,13 @@ for ((round = 1; round <= ROUNDS; round++)); do
   session five "" "$(taps 50 4)"               # 5 taps a second for 10 seconds
   session fast "" "$(taps 300 0)"              # 15 taps a second for 20 seconds
   session hidden "" "frames 450" 4             # 15 seconds at rest, unmapped after 4
+  # Every screen once, back on the main screen for five seconds (what only another screen shows
+  # may be let go by then), then three more at rest while the memory is read: the pictures of
+  # every screen have been loaded by then.
+  rm -f "$WORK/screens.mem" "$WORK/screens.mark"
+  MEM_AFTER=0 MEM_MARK="$WORK/screens.mark" session screens "" "$(printf '%s\n' \
+    'tap-on button_shop' 'frames 60' 'tap-on button_upgrades' 'frames 60' \
+    'tap-on button_stats' 'frames 60' 'back' 'frames 150' "dump $WORK/screens.mark" 'frames 90')"
   # A boost: the house advertisement over the game for five seconds, then 15 taps a second for
   # 20 seconds while the gnomes swing (a game that owns the first boost level). A build from
   # before the boost (measured for a comparison) has no --settings and skips it.
@@ -127,11 +161,15 @@ for ((round = 1; round <= ROUNDS; round++)); do
     cp -r "$WORK/prime/cache" "$WORK/boost/"
     printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
       >"$WORK/boost/Save.sav"
-    session boost "" \
+    # The memory once the gnomes swing: from ten seconds after the start (two of warm-up, six
+    # of the offer and the advertisement) to the end.
+    rm -f "$WORK/boost.mem"
+    MEM_AFTER=10 session boost "" \
       "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 300 0)" \
       "" "$WORK/boost"
     boost=" boost $(share boost $BOOST_FIRST) boost_p99 $(pick boost $BOOST_FIRST '$3+$4+$5' 0.99)"
     boost+=" boost_max $(pick boost $BOOST_FIRST '$3+$4+$5' 1) boost_late $(late boost $BOOST_FIRST)"
+    boost+=" boost_pss $(mem boost 1) boost_rss $(mem boost 2) boost_anon $(mem boost 3)"
   fi
   [ "$round" = 1 ] && grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'
   line="floor $floor main $(share main $WARM) shop $(share shop $SHOP_FIRST)"
@@ -139,6 +177,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   line+=" median $(pick fast $WARM '$3+$4+$5' 0.5) p95 $(pick fast $WARM '$3+$4+$5' 0.95)"
   line+=" p99 $(pick fast $WARM '$3+$4+$5' 0.99) max $(pick fast $WARM '$3+$4+$5' 1)"
   line+=" late $(late fast $WARM) hidden $(share hidden $HIDDEN_FIRST)$boost"
+  line+=" pss $(mem screens 1) rss $(mem screens 2) anon $(mem screens 3)"
   echo "$line" >>"$RESULTS"
   printf 'round %d  cpu %% of a core: floor %s  main %s  shop %s  five %s  fast %s  hidden %s\n' \
     "$round" "$floor" "$(share main $WARM)" "$(share shop $SHOP_FIRST)" "$(share five $WARM)" \
@@ -149,6 +188,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
   printf ' (update %s, draw %s, present %s)\n' "$(pick fast $WARM '$3' 0.5)" \
     "$(pick fast $WARM '$4' 0.5)" "$(pick fast $WARM '$5' 0.5)"
   [ -z "$boost" ] || printf '         boost (fast taps while the gnomes swing):%s\n' "$boost"
+  printf '         memory MiB after every screen: pss %s  rss %s  anon %s\n' \
+    "$(mem screens 1)" "$(mem screens 2)" "$(mem screens 3)"
 done
 
 # The spread of each figure over the rounds: lowest-highest.

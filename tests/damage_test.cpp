@@ -332,5 +332,57 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// An off-screen image that was not shown for a few seconds gives its texture back; shown
+// again, it must show its content, the content it has now, not nothing or what it had.
+TEST(WindowRenderer, AnOffScreenImageShownAgainAfterALongWhileShowsItsContent) {
+  bool started = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    started = true;
+  }
+  prepare_gl();
+  {
+    HiddenWindow window;
+    if (!window.sdl) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    TtfTextMetrics text;
+    SpriteRasters rasters(default_asset_dir(), "");
+    const View view{0, 0, 540, 960};
+    for (Renderer::Drawing how : {Renderer::Drawing::direct, Renderer::Drawing::kept_parts}) {
+      SCOPED_TRACE(how == Renderer::Drawing::direct ? "drawn straight" : "kept in parts");
+      Renderer renderer(window.sdl, text, rasters);
+      renderer.set_drawing(how);
+      Canvas canvas;
+      const int id = canvas.surface_create("grid", 100, 100);
+      auto fill = [&](Color colour) {
+        canvas.surface_set_target(id);
+        canvas.rect(0, 0, 100, 100, colour);
+        canvas.surface_reset_target();
+      };
+      // Draws a frame, with the image at (200, 300) or without it, and reads the pixel there.
+      auto frame = [&](bool with_image) {
+        canvas.begin_frame();
+        canvas.rect(0, 0, 540, 960, make_color(0, 0, 255));
+        if (with_image) canvas.draw_surface(id, 200, 300);
+        renderer.draw(canvas, view);
+        Image img;
+        window.read(img);
+        SDL_RenderPresent(window.sdl);
+        return img.at(250, 350) & 0xFFFFFFu;
+      };
+      fill(make_color(255, 0, 0));
+      EXPECT_EQ(frame(true), 0xFF0000u);
+      for (int i = 0; i < 100; ++i) EXPECT_EQ(frame(false), 0x0000FFu) << "frame " << i;
+      EXPECT_EQ(frame(true), 0xFF0000u) << "shown again";
+      for (int i = 0; i < 100; ++i) frame(false);
+      fill(make_color(0, 255, 0));  // changed while nobody looked
+      EXPECT_EQ(frame(true), 0x00FF00u) << "shown again with new content";
+    }
+  }
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace pr

@@ -16,6 +16,7 @@
 #include "engine/particles.h"
 #include "platform/sdl/sprite_cache.h"
 #include "runner/headless_host.h"
+#include <SDL_ttf.h>
 
 namespace pr {
 namespace {
@@ -438,6 +439,37 @@ TEST_P(RendererTest, ParticlesDrawAsSpritesOrSoftPoints) {
   EXPECT_LT(rgb(img.at(150, 60)).r, centre.r);
 }
 
+TEST(FontSharing, FontsOfOneFileAndSizeAreOpenedOnceAndLastUntilTheirLastHolderLetsGo) {
+  TtfTextMetrics text;
+  // font1 and font2_1 are the same file at the same size; font4_2 is that file smaller.
+  const FontId a = fnt("font1"), b = fnt("font2_1"), smaller = fnt("font4_2");
+  ASSERT_EQ(font_path(a), font_path(b));
+  ASSERT_EQ(font_info(a).size, font_info(b).size);
+  const int size = static_cast<int>(font_info(a).size);
+  const double measured = text.line_width(a, "Upgrades 1 234");  // measuring holds it too
+  void* first = text.open(a, size);
+  void* second = text.open(b, size);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  void* other = text.open(smaller, size / 2);
+  EXPECT_NE(other, first);
+  // Drawing's holders let go; measuring still has its font, and the same widths.
+  text.release(first);
+  text.release(second);
+  text.release(other);
+  EXPECT_EQ(text.line_width(a, "Upgrades 1 234"), measured);
+  EXPECT_EQ(text.line_width(b, "Upgrades 1 234"), measured);
+  // A size nobody measures with is closed when its last holder lets go and opened afresh.
+  void* again = text.open(smaller, size / 2);
+  ASSERT_NE(again, nullptr);
+  int w = 0, h = 0;
+  EXPECT_EQ(TTF_SizeUTF8(static_cast<TTF_Font*>(again), "Shop", &w, &h), 0);
+  EXPECT_GT(w, 0);
+  text.release(again);
+  EXPECT_EQ(text.open(-1, 10), nullptr);
+  EXPECT_EQ(text.open(kFontCount, 10), nullptr);
+}
+
 TEST(SpriteArt, EveryManifestPictureHasItsFiles) {
   std::vector<std::string> missing = missing_sprite_files(default_asset_dir());
   EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << missing.front();
@@ -588,6 +620,85 @@ TEST(WindowRenderer, DrawsTheMainScreenAsTheSoftwareRendererDoes) {
 
 // ---- which pixels of a picture are drawn ----
 
+TEST(WindowRenderer, AnAnimationFrameCutToItsVisiblePixelsDrawsAsTheWholeFrame) {
+  // A frame of a gnome's animation holding a small square with a translucent stripe, drawn
+  // over green in many ways: once alone, when the window's texture holds only the square and
+  // a clear ring around it, and once with faint dots in the four corners, which keep the
+  // whole frame in the texture. Around the square the two must be the same: drawn at the
+  // raster's own size to the last bit, scaled or turned within one step of a channel (the
+  // cut changes the drawn triangles, and with them the rounding of where each pixel samples).
+  // A texture cut one pixel too tight, or placed one pixel off, shows at the square's edges.
+  TtfTextMetrics text;
+  Image probe;
+  std::string error;
+  if (!render_in_hidden_window(Canvas{}, View{0, 0, 8, 8}, 8, 8, text, probe, error))
+    GTEST_SKIP() << "no window renderer here: " << error;
+  const std::string square =
+      R"(<rect x="180" y="130" width="96" height="80" fill="#ff0000"/>)"
+      R"(<rect x="210" y="150" width="30" height="44" fill="#ffff00" fill-opacity="0.5"/>)";
+  std::string dots;
+  for (int x : {0, 516})
+    for (int y : {0, 476})
+      dots += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+              R"(" width="4" height="4" fill="#0000ff" fill-opacity="0.02"/>)";
+  auto svg = [](const std::string& body) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="520" height="480" )"
+           R"(viewBox="0 0 520 480">)" +
+           body + "</svg>";
+  };
+  struct Case {
+    const char* what;
+    double x, y, xscale, yscale, angle;
+    int tolerance;
+  };
+  // A view of 800 units in 200 pixels: the frame's raster is 130 x 120 pixels.
+  const Case cases[] = {
+      {"at its own size, between pixels", 401.3, 598.6, 1, 1, 0, 0},
+      {"mirrored at its own size", 300.7, 600.2, -1, 1, 0, 0},
+      {"a little larger", 400.25, 600.5, 1.37, 1.37, 0, 1},
+      {"smaller", 399.5, 600.2, 0.71, 0.71, 0, 1},
+      {"turned", 400.4, 599.3, 1.2, 1.2, 30, 1},
+  };
+  const SpriteId gnome = spr("sp_gnoome_1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image shots[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir assets;
+      for (int frame = 0; frame < sprite_info(gnome).frames; ++frame)
+        write_file(sprite_file(assets.path(), gnome, frame), svg(k == 0 ? square : square + dots));
+      Canvas canvas;
+      canvas.rect(0, 0, 800, 800, make_color(0, 200, 0));
+      canvas.sprite(gnome, 0, c.x, c.y, c.xscale, c.yscale, c.angle);
+      ASSERT_TRUE(render_in_hidden_window(canvas, View{0, 0, 800, 800}, 200, 200, text,
+                                          shots[k], error, assets.path()))
+          << error;
+    }
+    // Compared where the square shows and three pixels around it (the dots are far away).
+    const uint32_t green = shots[0].at(0, 0);
+    std::vector<char> near_square(200 * 200, 0);
+    int shown = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (shots[0].at(x, y) == green) continue;
+        ++shown;
+        for (int ny = std::max(0, y - 3); ny <= std::min(199, y + 3); ++ny)
+          for (int nx = std::max(0, x - 3); nx <= std::min(199, x + 3); ++nx)
+            near_square[ny * 200 + nx] = 1;
+      }
+    EXPECT_GT(shown, 200) << "the square is drawn";
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (!near_square[y * 200 + x]) continue;
+        Rgb a = rgb(shots[0].at(x, y)), b = rgb(shots[1].at(x, y));
+        differing += std::abs(a.r - b.r) > c.tolerance || std::abs(a.g - b.g) > c.tolerance ||
+                     std::abs(a.b - b.b) > c.tolerance;
+      }
+    EXPECT_EQ(differing, 0) << "pixels around the square differ";
+  }
+}
+
 // An image of w x h fully transparent pixels with the listed pixels set to colour.
 Image pixels_at(int w, int h, std::vector<std::pair<int, int>> at, uint32_t colour = 0x80FF0000u) {
   Image img;
@@ -646,6 +757,29 @@ TEST(SpriteCover, HoldsEveryVisiblePixelAndItsNeighboursWithoutOverlap) {
       }
   }
   EXPECT_LE(visible_cover(ring, 16).size(), 4u) << "rows of the same cells make one rectangle";
+}
+
+TEST(SpriteCover, VisibleBoundsHoldTheShownPixelsAndAClearRingAroundThem) {
+  Image clear_colour = pixels_at(30, 20, {{5, 5}}, 0x00FF0000u);  // a colour but no alpha
+  struct Case {
+    const char* what;
+    Image img;
+    PixelRect want;
+  };
+  const Case cases[] = {
+      {"nothing visible", pixels_at(30, 20, {}), {0, 0, 0, 0}},
+      {"colour without alpha", clear_colour, {0, 0, 0, 0}},
+      {"one pixel inside", pixels_at(30, 20, {{10, 7}}), {9, 6, 3, 3}},
+      {"two pixels far apart", pixels_at(30, 20, {{3, 15}, {20, 4}}), {2, 3, 20, 14}},
+      {"at the top left corner", pixels_at(30, 20, {{0, 0}}), {0, 0, 2, 2}},
+      {"at the bottom right corner", pixels_at(30, 20, {{29, 19}}), {28, 18, 2, 2}},
+      {"a faint pixel counts", pixels_at(30, 20, {{12, 12}}, 0x01000000u), {11, 11, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PixelRect r = visible_bounds(c.img);
+    EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.want.x, c.want.y, c.want.w, c.want.h));
+  }
 }
 
 TEST(SpriteCover, SolidCellsHoldOnlyOpaquePixelsWithOpaqueNeighbours) {

@@ -126,6 +126,38 @@ TEST(SoundSynth, MusicKeepsPlayingToItsLastBar) {
     EXPECT_GT(rms(s, from, from + kSampleRate), 0.03) << "second " << from / kSampleRate;
 }
 
+TEST(SoundSynth, StreamedMusicHasTheSamplesOfTheWholeTune) {
+  // Read in pieces of every kind of size (a bar is 88200 frames, so pieces end inside bars,
+  // on bar ends and across several bars), the stream is the tune synthesized whole.
+  const std::vector<float>& whole = all_cues()[snd("snd_ost")];
+  ASSERT_EQ(MusicStream::length(), whole.size());
+  MusicStream stream;
+  std::vector<float> got;
+  const size_t pieces[] = {1, 4097, 88200 - 4098, 88200, 250000, 7};
+  std::vector<float> piece(250000);
+  for (size_t k = 0; got.size() < whole.size(); ++k) {
+    size_t n = stream.read(piece.data(), pieces[k % std::size(pieces)]);
+    ASSERT_GT(n, 0u) << "the stream ended early, at " << got.size();
+    got.insert(got.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+  }
+  EXPECT_EQ(stream.read(piece.data(), 10), 0u);
+  ASSERT_EQ(got.size(), whole.size());
+  size_t first_wrong = 0;
+  while (first_wrong < whole.size() && got[first_wrong] == whole[first_wrong]) ++first_wrong;
+  EXPECT_EQ(first_wrong, whole.size()) << "first differing frame";
+
+  // Starting over and moving about gives the same samples again.
+  for (size_t at : {size_t{0}, size_t{3 * 88200 - 5}, size_t{1000}, whole.size() - 300}) {
+    stream.seek(at);
+    EXPECT_EQ(stream.position(), at);
+    size_t n = stream.read(piece.data(), 600);
+    ASSERT_EQ(n, std::min<size_t>(600, whole.size() - at));
+    EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + static_cast<long>(n),
+                           whole.begin() + static_cast<long>(at)))
+        << "from " << at;
+  }
+}
+
 // ---------------------------------------------------------------- mixer
 
 // A mixer whose cues are constant 0.5 for (100 + 10 × id) samples: easy to reason about.
@@ -210,6 +242,76 @@ TEST(Mixer, ALongCueKeptAtHalfRatePlaysForItsWholeLengthAndFollowsItsShape) {
     EXPECT_NEAR(out[f], static_cast<double>(f) / n, 4.0 / 32768) << f;
   run(m, 4);
   EXPECT_FALSE(m.is_playing(0));
+}
+
+// A producer that serves a streamed cue from `cue` the way the sound's thread does.
+void produce(Mixer& m, SoundId id, const std::vector<float>& cue, size_t most = SIZE_MAX) {
+  Mixer::StreamRequest r = m.stream_request(id);
+  size_t n = std::min({r.frames, most, cue.size() - std::min(cue.size(), r.from)});
+  if (n > 0) m.stream_write(id, r.serial, cue.data() + r.from, n);
+}
+
+TEST(Mixer, AStreamedCuePlaysAsTheSameCueKeptWhole) {
+  // Thirty seconds of an uneven wave, kept whole by one mixer and streamed through a ring of
+  // one second by the other, whose producer makes pieces of varying size between the blocks
+  // the device asks for.
+  const size_t n = 30 * kSampleRate;
+  std::vector<float> cue(n);
+  for (size_t i = 0; i < n; ++i)
+    cue[i] = static_cast<float>(0.4 * std::sin(i * 0.013) + 0.3 * std::sin(i * 0.0007));
+  Mixer whole([&](SoundId) { return cue; });
+  Mixer streamed([](SoundId) { return std::vector<float>{}; });
+  const size_t head = 3 * kSampleRate;
+  streamed.store_stream(2, std::vector<float>(cue.begin(), cue.begin() + head), n, kSampleRate);
+  EXPECT_EQ(streamed.stream_request(2).frames, 0u) << "nothing to make before it plays";
+  for (int round = 0; round < 2; ++round) {  // the second start begins again from the head
+    SCOPED_TRACE(round);
+    int a = whole.play(2, 1, false), b = streamed.play(2, 1, false);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    whole.set_pitch(a, 1.3);
+    streamed.set_pitch(b, 1.3);
+    size_t mixed = 0;
+    for (int block = 0; whole.is_playing(2); ++block) {
+      produce(streamed, 2, cue, 2000 + 4000 * (block % 5));
+      produce(streamed, 2, cue);
+      std::vector<float> x = run(whole, 1024), y = run(streamed, 1024);
+      ASSERT_EQ(x, y) << "block " << block;
+      mixed += 1024;
+      if (round == 0 && mixed > n / 4) break;
+    }
+    EXPECT_EQ(whole.is_playing(2), streamed.is_playing(2));
+    // Left early: the streamed cue's new start takes over its voice by itself.
+    whole.stop_all();
+  }
+}
+
+TEST(Mixer, AStreamedCueLeftBehindByItsProducerFallsSilentAndDropsStalePieces) {
+  const size_t n = 20 * kSampleRate;
+  std::vector<float> cue(n, 0.5f);
+  Mixer m([](SoundId) { return std::vector<float>{}; });
+  m.store_stream(1, std::vector<float>(cue.begin(), cue.begin() + kSampleRate), n,
+                 kSampleRate);
+  m.play(1, 1, false);
+  Mixer::StreamRequest stale = m.stream_request(1);
+  EXPECT_EQ(stale.from, static_cast<size_t>(kSampleRate));
+  EXPECT_GT(stale.frames, 0u);
+  // The head plays; past it nothing was made, so the voice goes on in silence.
+  std::vector<float> out = run(m, 2 * kSampleRate);
+  EXPECT_NEAR(out[kSampleRate / 2], 0.5, 1e-3);
+  EXPECT_EQ(out[kSampleRate + 100], 0.0f);
+  EXPECT_TRUE(m.is_playing(1));
+  // A piece made for the start before is dropped once the cue starts again.
+  run(m, 100);  // the producer's piece would have come in here
+  m.play(1, 1, false);
+  m.stream_write(1, stale.serial, cue.data() + stale.from, 1000);
+  EXPECT_EQ(m.stream_request(1).from, static_cast<size_t>(kSampleRate));
+  Mixer::StreamRequest fresh = m.stream_request(1);
+  m.stream_write(1, fresh.serial, cue.data() + fresh.from, 1000);
+  EXPECT_EQ(m.stream_request(1).from, static_cast<size_t>(kSampleRate) + 1000);
+  // Once nothing plays it, nothing is asked for.
+  m.stop_all();
+  EXPECT_EQ(m.stream_request(1).frames, 0u);
 }
 
 TEST(Mixer, GainsScaleAndTheSumIsClamped) {

@@ -81,6 +81,13 @@ double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0)
 class Noise {
  public:
   explicit Noise(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
+  // Carries on a sequence from the state another Noise left (a tune made a bar at a time).
+  static Noise resume(uint32_t state) {
+    Noise n(0);
+    n.state_ = state;
+    return n;
+  }
+  uint32_t state() const { return state_; }
   float next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -146,6 +153,22 @@ class Rotor {
   double x_ = 1, y_ = 0;
 };
 
+// Part of a cue's timeline being written: `data` holds `size` frames from frame `origin` on,
+// of a cue `total` frames long. A whole cue is one track; the streamed music is a window
+// sliding over its timeline. Notes end where the cue ends, wherever the window is.
+struct Track {
+  float* data;
+  int64_t origin, size, total;
+  void add(int64_t frame, float v) {
+    if (frame >= origin && frame < origin + size) data[frame - origin] += v;
+  }
+};
+
+Track whole(Samples& s) {
+  auto n = static_cast<int64_t>(s.size());
+  return {s.data(), 0, n, n};
+}
+
 // One partial of a struck or plucked tone: frequency ratio, level, and decay relative to the
 // note's decay (upper partials die sooner, which is what makes a tone sound struck).
 struct Partial {
@@ -154,11 +177,11 @@ struct Partial {
 
 // Adds a note of decaying partials at `start` seconds lasting `length` seconds (ended with a
 // short release so that a cut never clicks).
-void add_note(Samples& out, double start, double length, double hz, double level, double attack,
+void add_note(Track out, double start, double length, double hz, double level, double attack,
               double decay, std::span<const Partial> partials) {
   int first = static_cast<int>(std::lround(start * kRate));
   int count = static_cast<int>(std::lround(length * kRate));
-  count = std::min(count, static_cast<int>(out.size()) - first);
+  count = std::min(count, static_cast<int>(out.total) - first);
   if (first < 0 || count <= 0) return;
   constexpr int kMaxPartials = 8;
   Rotor rotors[kMaxPartials];
@@ -181,7 +204,7 @@ void add_note(Samples& out, double start, double length, double hz, double level
     }
     double env = i < attack_frames ? static_cast<double>(i) / attack_frames : 1.0;
     if (i >= count - release_frames) env *= static_cast<double>(count - i) / release_frames;
-    out[first + i] += static_cast<float>(level * env * v);
+    out.add(first + i, static_cast<float>(level * env * v));
   }
 }
 
@@ -314,8 +337,9 @@ constexpr Partial kHollow[] = {{1, 1, 1}, {3, 0.3, 0.5}, {5, 0.12, 0.35}, {2, 0.
 Samples achiev(int n, int v) {
   static constexpr double notes[3][4] = {{84, 88, 91, 96}, {79, 84, 88, 91}, {86, 90, 93, 98}};
   Samples s(n);
+  Track t = whole(s);
   for (int k = 0; k < 4; ++k)
-    add_note(s, 0.07 * k, 1.3, midi_hz(notes[v][k]), k == 3 ? 1.0 : 0.8, 0.002, 0.42, kBell);
+    add_note(t, 0.07 * k, 1.3, midi_hz(notes[v][k]), k == 3 ? 1.0 : 0.8, 0.002, 0.42, kBell);
   finish(s, 0.75, 0.001, 0.25);
   return s;
 }
@@ -325,11 +349,12 @@ Samples flourish(int n, int v) {
   static constexpr double root[3] = {72, 74, 77};
   static constexpr int pentatonic[10] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
   Samples s(n);
+  Track t = whole(s);
   for (int k = 0; k < 10; ++k)
-    add_note(s, 0.035 * k, 0.35, midi_hz(root[v] + pentatonic[k]), 0.5 + 0.03 * k, 0.002, 0.12,
+    add_note(t, 0.035 * k, 0.35, midi_hz(root[v] + pentatonic[k]), 0.5 + 0.03 * k, 0.002, 0.12,
              kPluck);
   for (int k : {0, 4, 7, 12})
-    add_note(s, 0.38, 1.0, midi_hz(root[v] + 12 + k), 0.55, 0.003, 0.45, kBell);
+    add_note(t, 0.38, 1.0, midi_hz(root[v] + 12 + k), 0.55, 0.003, 0.45, kBell);
   Noise noise(2000 + v);
   double phase = 0;
   for (int i = 0; i < n; ++i) {
@@ -350,10 +375,11 @@ Samples upgrade(int n, int v) {
   static constexpr double root[4] = {72, 74, 76, 79};
   static constexpr int steps[4][4] = {{0, 4, 7, 12}, {0, 7, 12, 16}, {0, 4, 7, 11}, {0, 5, 9, 12}};
   Samples s(n);
+  Track t = whole(s);
   for (int k = 0; k < 4; ++k) {
     double start = 0.075 * k;
     double length = k == 3 ? 0.8 - start : 0.2;
-    add_note(s, start, length, midi_hz(root[v] + steps[v][k]), k == 3 ? 0.9 : 0.7, 0.004,
+    add_note(t, start, length, midi_hz(root[v] + steps[v][k]), k == 3 ? 0.9 : 0.7, 0.004,
              k == 3 ? 0.28 : 0.1, kHollow);
   }
   finish(s, 0.7, 0.001, 0.15);
@@ -361,20 +387,20 @@ Samples upgrade(int n, int v) {
 }
 
 // A kick: a sine falling from 130 Hz to 45 Hz.
-void add_kick(Samples& s, int at, double level) {
-  int n = std::min(static_cast<int>(0.22 * kRate), static_cast<int>(s.size()) - at);
+void add_kick(Track s, int at, double level) {
+  int n = std::min(static_cast<int>(0.22 * kRate), static_cast<int>(s.total) - at);
   double phase = 0;
   for (int i = 0; i < n; ++i) {
     double t = i / kRate;
     phase += kTau * (45 + 85 * std::exp(-t / 0.03)) / kRate;
     double env = std::min(1.0, t / 0.001) * std::exp(-t / 0.09) * (1 - static_cast<double>(i) / n);
-    s[at + i] += static_cast<float>(level * env * std::sin(phase));
+    s.add(at + i, static_cast<float>(level * env * std::sin(phase)));
   }
 }
 
 // A snare: band-passed noise over a short drum tone.
-void add_snare(Samples& s, int at, double level, Noise& noise) {
-  int n = std::min(static_cast<int>(0.16 * kRate), static_cast<int>(s.size()) - at);
+void add_snare(Track s, int at, double level, Noise& noise) {
+  int n = std::min(static_cast<int>(0.16 * kRate), static_cast<int>(s.total) - at);
   BandPass body(1800, 0.7);
   Rotor tone(190);
   for (int i = 0; i < n; ++i) {
@@ -382,20 +408,20 @@ void add_snare(Samples& s, int at, double level, Noise& noise) {
     double env = std::min(1.0, t / 0.001) * (1 - static_cast<double>(i) / n);
     double v = 1.6 * body(noise.next()) * std::exp(-t / 0.05) +
                0.5 * tone.next() * std::exp(-t / 0.03);
-    s[at + i] += static_cast<float>(level * env * v);
+    s.add(at + i, static_cast<float>(level * env * v));
   }
 }
 
 // A closed hi-hat: high-passed noise, a few milliseconds long.
-void add_hat(Samples& s, int at, double level, Noise& noise) {
-  int n = std::min(static_cast<int>(0.05 * kRate), static_cast<int>(s.size()) - at);
+void add_hat(Track s, int at, double level, Noise& noise) {
+  int n = std::min(static_cast<int>(0.05 * kRate), static_cast<int>(s.total) - at);
   OnePole low(6000);
   for (int i = 0; i < n; ++i) {
     double t = i / kRate;
     double x = noise.next();
     double env =
         std::min(1.0, t / 0.0005) * std::exp(-t / 0.012) * (1 - static_cast<double>(i) / n);
-    s[at + i] += static_cast<float>(level * env * (x - low(x)));
+    s.add(at + i, static_cast<float>(level * env * (x - low(x))));
   }
 }
 
@@ -403,7 +429,9 @@ void add_hat(Samples& s, int at, double level, Noise& noise) {
 // as a boost (60 bars of 4 beats at 120 beats per minute, two minutes). Its sections: a
 // drum-and-bass intro, the theme, a second theme, the theme, a bridge in A minor, the second
 // theme, the theme an octave up over a bell echo, and an ending that settles on C.
-Samples music() {
+// Adds the notes and drums that start in one bar; they ring at most an eighth and a drum hit
+// into the next bar. The bars are made in order, drawing on one noise sequence.
+void music_bar(Track s, int bar, Noise& noise) {
   constexpr int H = -1;  // hold the previous note
   constexpr int R = 0;   // rest
   using Phrase = int[4][8];  // four bars of eight eighth notes, MIDI note numbers
@@ -486,66 +514,71 @@ Samples music() {
   };
   static_assert(std::size(sections) * 4 == kBars);
 
-  Samples s(kMusicFrames);
   const double eighth = 0.25;
   const double bar_seconds = 8 * eighth;
   constexpr Partial bass_partials[] = {{1, 1, 1}, {2, 0.45, 0.7}, {3, 0.25, 0.5}, {4, 0.1, 0.4}};
   constexpr Partial chord_partials[] = {{1, 1, 1}, {2, 0.25, 0.6}, {3, 0.08, 0.5}};
-  Noise noise(4242);
+  const Section& section = sections[bar / 4];
+  const int* line = (*section.melody)[bar % 4];
+  const Chord& chord = (*section.chords)[bar % 4];
+  bool last = bar == kBars - 1;
+  double bar_start = bar * bar_seconds;
 
-  for (int bar = 0; bar < kBars; ++bar) {
-    const Section& section = sections[bar / 4];
-    const int* line = (*section.melody)[bar % 4];
-    const Chord& chord = (*section.chords)[bar % 4];
-    bool last = bar == kBars - 1;
-    double bar_start = bar * bar_seconds;
-
-    // melody: each note lasts until the next note or rest; the last note rings out
-    for (int k = 0; k < 8; ++k) {
-      if (line[k] <= 0) continue;
-      int len = 1;
-      while (k + len < 8 && line[k + len] == H) ++len;
-      double hz = midi_hz(line[k] + section.octave);
-      add_note(s, bar_start + k * eighth, len * eighth, hz, 0.30, 0.004, last ? 0.8 : 0.35,
-               kPluck);
-      if (section.echo)
-        add_note(s, bar_start + (k + 1) * eighth, len * eighth, 2 * hz, 0.08, 0.002, 0.3, kBell);
-    }
-    if (last) {
-      // the final chord, held to the end
-      add_note(s, bar_start, bar_seconds, midi_hz(chord.root), 0.35, 0.003, 0.9, bass_partials);
-      for (int k = 0; k < 3; ++k)
-        add_note(s, bar_start, bar_seconds, midi_hz(chord.triad[k]), 0.12, 0.003, 0.9,
-                 chord_partials);
-      add_kick(s, bar * 4 * kBeatFrames, 0.55);
+  // melody: each note lasts until the next note or rest; the last note rings out
+  for (int k = 0; k < 8; ++k) {
+    if (line[k] <= 0) continue;
+    int len = 1;
+    while (k + len < 8 && line[k + len] == H) ++len;
+    double hz = midi_hz(line[k] + section.octave);
+    add_note(s, bar_start + k * eighth, len * eighth, hz, 0.30, 0.004, last ? 0.8 : 0.35,
+             kPluck);
+    if (section.echo)
+      add_note(s, bar_start + (k + 1) * eighth, len * eighth, 2 * hz, 0.08, 0.002, 0.3, kBell);
+  }
+  if (last) {
+    // the final chord, held to the end
+    add_note(s, bar_start, bar_seconds, midi_hz(chord.root), 0.35, 0.003, 0.9, bass_partials);
+    for (int k = 0; k < 3; ++k)
+      add_note(s, bar_start, bar_seconds, midi_hz(chord.triad[k]), 0.12, 0.003, 0.9,
+               chord_partials);
+    add_kick(s, bar * 4 * kBeatFrames, 0.55);
+    return;
+  }
+  // bass: octave bounce on the eighths
+  for (int k = 0; k < 8; ++k)
+    add_note(s, bar_start + k * eighth, eighth * 0.9, midi_hz(chord.root + (k % 2 ? 12 : 0)),
+             k % 2 ? 0.22 : 0.30, 0.003, 0.16, bass_partials);
+  // chords on the off-beats
+  for (int beat = 0; beat < 4; ++beat)
+    for (int k = 0; k < 3; ++k)
+      add_note(s, bar_start + beat * 0.5 + eighth, 0.12, midi_hz(chord.triad[k]), 0.07, 0.003,
+               0.06, chord_partials);
+  // drums: kick on 1 and 3, snare on 2 and 4, hats on every eighth; the fourth bar of each
+  // section ends with two snare hits that lead into the next
+  int bar_frame = bar * 4 * kBeatFrames;
+  for (int beat = 0; beat < 4; ++beat) {
+    int at = bar_frame + beat * kBeatFrames;
+    if (bar % 4 == 3 && beat == 3) {
+      add_snare(s, at, 0.18, noise);
+      add_snare(s, at + kBeatFrames / 2, 0.24, noise);
       break;
     }
-    // bass: octave bounce on the eighths
-    for (int k = 0; k < 8; ++k)
-      add_note(s, bar_start + k * eighth, eighth * 0.9, midi_hz(chord.root + (k % 2 ? 12 : 0)),
-               k % 2 ? 0.22 : 0.30, 0.003, 0.16, bass_partials);
-    // chords on the off-beats
-    for (int beat = 0; beat < 4; ++beat)
-      for (int k = 0; k < 3; ++k)
-        add_note(s, bar_start + beat * 0.5 + eighth, 0.12, midi_hz(chord.triad[k]), 0.07, 0.003,
-                 0.06, chord_partials);
-    // drums: kick on 1 and 3, snare on 2 and 4, hats on every eighth; the fourth bar of each
-    // section ends with two snare hits that lead into the next
-    int bar_frame = bar * 4 * kBeatFrames;
-    for (int beat = 0; beat < 4; ++beat) {
-      int at = bar_frame + beat * kBeatFrames;
-      if (bar % 4 == 3 && beat == 3) {
-        add_snare(s, at, 0.18, noise);
-        add_snare(s, at + kBeatFrames / 2, 0.24, noise);
-        break;
-      }
-      if (beat % 2 == 0) add_kick(s, at, 0.55);
-      else add_snare(s, at, 0.22, noise);
-      add_hat(s, at, 0.05, noise);
-      add_hat(s, at + kBeatFrames / 2, 0.09, noise);
-    }
+    if (beat % 2 == 0) add_kick(s, at, 0.55);
+    else add_snare(s, at, 0.22, noise);
+    add_hat(s, at, 0.05, noise);
+    add_hat(s, at + kBeatFrames / 2, 0.09, noise);
   }
-  finish(s, 0.8, 0.003, 0.4);
+}
+
+constexpr uint32_t kMusicNoiseSeed = 4242;
+constexpr double kMusicPeak = 0.8, kMusicFadeIn = 0.003, kMusicFadeOut = 0.4;
+
+// The whole tune at once.
+Samples music() {
+  Samples s(kMusicFrames);
+  Noise noise(kMusicNoiseSeed);
+  for (int bar = 0; bar < kBars; ++bar) music_bar(whole(s), bar, noise);
+  finish(s, kMusicPeak, kMusicFadeIn, kMusicFadeOut);
   return s;
 }
 
@@ -570,5 +603,76 @@ std::vector<float> synthesize(SoundId sound) {
 }
 
 double sound_duration(SoundId sound) { return frame_count(classify(sound)) / kRate; }
+
+namespace {
+constexpr size_t kBarFrames = 4 * kBeatFrames;
+// A bar's notes ring at most an eighth into the next (the bell echo; drums and chords end
+// sooner): the window holds the bar being read and a quarter of the next.
+constexpr size_t kWindowFrames = kBarFrames + kBarFrames / 4;
+}  // namespace
+
+MusicStream::MusicStream() : window_(kWindowFrames) {
+  // A dry run finds the loudest sample, which sets the tune's scale as finish() does.
+  float top = 0;
+  while (next_bar_ < kBars) {
+    advance();
+    for (size_t i = 0; i < kBarFrames; ++i) top = std::max(top, std::abs(window_[i]));
+  }
+  scale_ = top > 0 ? static_cast<float>(kMusicPeak / top) : 1.0f;
+  restart();
+}
+
+size_t MusicStream::length() { return kMusicFrames; }
+
+void MusicStream::restart() {
+  std::fill(window_.begin(), window_.end(), 0.0f);
+  next_bar_ = 0;
+  origin_ = 0;
+  position_ = 0;
+  noise_ = Noise(kMusicNoiseSeed).state();
+}
+
+void MusicStream::advance() {
+  if (next_bar_ > 0) {
+    // The bar read so far is done; what its notes rang into the next becomes the window's start.
+    std::copy(window_.begin() + kBarFrames, window_.end(), window_.begin());
+    std::fill(window_.end() - kBarFrames, window_.end(), 0.0f);
+    origin_ += kBarFrames;
+  }
+  Noise noise = Noise::resume(noise_);
+  music_bar({window_.data(), static_cast<int64_t>(origin_), static_cast<int64_t>(window_.size()),
+             kMusicFrames},
+            next_bar_, noise);
+  noise_ = noise.state();
+  ++next_bar_;
+}
+
+size_t MusicStream::read(float* out, size_t frames) {
+  const int n = kMusicFrames;
+  const int in = std::min(n, std::max(1, static_cast<int>(kMusicFadeIn * kRate)));
+  const int fade_out = std::min(n, std::max(1, static_cast<int>(kMusicFadeOut * kRate)));
+  size_t done = 0;
+  while (done < frames && position_ < length()) {
+    if (next_bar_ == 0 || position_ >= origin_ + kBarFrames) advance();
+    size_t end = std::min(origin_ + kBarFrames, position_ + frames - done);
+    for (; position_ < end; ++position_, ++done) {
+      // The same steps as finish(): scaled, then the fades at both ends.
+      int i = static_cast<int>(position_);
+      float x = window_[position_ - origin_] * scale_;
+      if (i < in) x *= static_cast<float>(0.5 - 0.5 * std::cos(kTau / 2 * i / in));
+      if (int j = n - 1 - i; j < fade_out)
+        x *= static_cast<float>(0.5 - 0.5 * std::cos(kTau / 2 * j / fade_out));
+      out[done] = x;
+    }
+  }
+  return done;
+}
+
+void MusicStream::seek(size_t frame) {
+  frame = std::min(frame, length());
+  if (frame < position_) restart();
+  std::vector<float> skipped(4096);
+  while (position_ < frame) read(skipped.data(), std::min(skipped.size(), frame - position_));
+}
 
 }  // namespace pr

@@ -63,6 +63,8 @@ constexpr size_t kMaxUnders = 8;
 // fast-tapping frame, gnomes swinging too, under 16 ms at about the least CPU, where 6 let it
 // pass 16 ms and 12 or more cost more CPU without a shorter 99th percentile.
 constexpr int kDrawingThreads = 8;
+// An off-screen image not shown for this many frames gives its texture back.
+constexpr int64_t kIdleTargetFrames = 60;
 // At most this many fading pictures keep their pair of pictures.
 constexpr size_t kMaxFades = 4;
 // A pair not shown for this many frames (the light stands still, another screen shows) gives
@@ -260,6 +262,7 @@ struct Renderer::State {
     int w = 0, h = 0;
     bool drawing = false;
     bool premultiplied = false;
+    int64_t shown = 0;  // the last frame that showed it
   };
 
   State(SDL_Renderer* r, TextMetrics& t, SpriteRasters& ras) : sdl(r), text(t), rasters(ras) {
@@ -288,6 +291,8 @@ struct Renderer::State {
   std::vector<int> indices;
   std::unordered_map<std::string, TextBlock> texts;
   std::vector<TTF_Font*> fonts = std::vector<TTF_Font*>(kFontCount, nullptr);
+  // The measuring fonts' owner, when it is the game's own: drawing shares its opened files.
+  TtfTextMetrics* shared_fonts = dynamic_cast<TtfTextMetrics*>(&text);
   std::vector<Target> targets;
   SDL_Texture* point = nullptr;
   // Every picture particles are drawn with, premultiplied, side by side in one texture, so that
@@ -441,7 +446,8 @@ struct Renderer::State {
         if (l.tex) destroy(l.tex);
     texts.clear();
     for (auto& f : fonts) {
-      if (f) TTF_CloseFont(f);
+      if (f && shared_fonts) shared_fonts->release(f);
+      else if (f) TTF_CloseFont(f);
       f = nullptr;
     }
     if (point) destroy(point);
@@ -452,7 +458,10 @@ struct Renderer::State {
   }
 
   void drop_target(size_t i) {
-    if (targets[i].tex) destroy(targets[i].tex);
+    if (targets[i].tex) {
+      destroy(targets[i].tex);
+      made_textures = true;  // its pixels go back to the system with the next trim
+    }
     targets[i] = Target{};
   }
 
@@ -481,10 +490,18 @@ struct Renderer::State {
       }
       same_pixels.emplace(look, key);
       SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
-      // Drawn by its cover, a picture needs no texture for the empty margins around it.
+      // Drawn by its cover, a picture needs no texture for the empty margins around it. An
+      // animation's frame (a gnome's pose, its tools swinging wide, with much clear room) holds
+      // just the pixels that show and a ring of clear ones around them, all that filtering
+      // reads, and its cover's cells are drawn only as far as that. Drawn at the raster's own
+      // size, as it nearly always is, that changes no pixel; scaled (while the scene zooms) a
+      // pixel here and there may round one step apart, the triangles being others. Other
+      // pictures keep their cover's whole cells and sample as they always have.
       if (pieces) {
         SplitCover split = split_cover(img, kCoverCell);
-        if (!split.visible.empty()) t.part = bounds(split.visible);
+        if (!split.visible.empty())
+          t.part = sprite_info(sprite).frames >= kAnimationFrames ? visible_bounds(img)
+                                                                  : bounds(split.visible);
         int solid_pixels = 0;
         for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
         if (!t.opaque && solid_pixels >= kSolidPixels) {
@@ -608,9 +625,12 @@ struct Renderer::State {
                    static_cast<Uint8>(color_blue(color)), byte(alpha)};
     vertices.clear();
     indices.clear();
+    // Only within the texture's part: the cells reach past it only where nothing shows.
+    const int left = std::max(src.x, t.part.x), right = std::min(src.x + src.w, t.part.x + t.part.w);
+    const int top = std::max(src.y, t.part.y), bottom = std::min(src.y + src.h, t.part.y + t.part.h);
     for (const PixelRect& r : rects) {
-      int x0 = std::max(r.x, src.x), x1 = std::min(r.x + r.w, src.x + src.w);
-      int y0 = std::max(r.y, src.y), y1 = std::min(r.y + r.h, src.y + src.h);
+      int x0 = std::max(r.x, left), x1 = std::min(r.x + r.w, right);
+      int y0 = std::max(r.y, top), y1 = std::min(r.y + r.h, bottom);
       if (x0 < x1 && y0 < y1)
         add_quad(a, PixelRect{x0, y0, x1 - x0, y1 - y0}, look, t.part.x, t.part.y, t.part.w,
                  t.part.h);
@@ -780,7 +800,9 @@ struct Renderer::State {
     if (!fonts[font]) {
       std::string path = font_path(font);
       if (path.empty()) return nullptr;
-      fonts[font] = TTF_OpenFont(path.c_str(), pixels(font_info(font).size * scale));
+      int size = pixels(font_info(font).size * scale);
+      fonts[font] = shared_fonts ? static_cast<TTF_Font*>(shared_fonts->open(font, size))
+                                 : TTF_OpenFont(path.c_str(), size);
     }
     return fonts[font];
   }
@@ -1007,6 +1029,7 @@ struct Renderer::State {
       return;
     }
     int w = pixels(su.width * scale), h = pixels(su.height * scale);
+    t.shown = frame;
     if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
     if (t.drawing) return;  // an image drawn into itself shows what it had
     if (!t.tex || t.w != w || t.h != h) {
@@ -1110,8 +1133,19 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     st.scale = s;
   }
 
-  for (int i = 0; i < static_cast<int>(canvas.surfaces().size()); ++i) st.update_target(canvas, i);
-  for (size_t i = canvas.surfaces().size(); i < st.targets.size(); ++i) st.drop_target(i);
+  // Only the off-screen images this frame shows are brought up to date. One not shown for a
+  // while gives its pixels back (the statistics grid's three, when the screen is left), and is
+  // drawn again from its recorded content when it shows again.
+  const std::vector<Surface>& surfaces = canvas.surfaces();
+  if (st.targets.size() < surfaces.size()) st.targets.resize(surfaces.size());
+  for (const DrawCmd& c : canvas.frame())
+    if (c.target < 0 && c.op == DrawOp::surface && c.surface >= 0 &&
+        c.surface < static_cast<int>(surfaces.size()))
+      st.update_target(canvas, c.surface);
+  for (size_t i = 0; i < st.targets.size(); ++i)
+    if (i >= surfaces.size() || !surfaces[i].exists ||
+        (st.targets[i].tex && st.frame - st.targets[i].shown > kIdleTargetFrames))
+      st.drop_target(i);
 
   SDL_SetRenderTarget(st.sdl, nullptr);
   SDL_RenderSetClipRect(st.sdl, nullptr);

@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "sound/sound_synth.h"
 
@@ -26,6 +28,13 @@ constexpr double kMaxPitch = 16;
 
 // Full scale of the stored 16-bit samples: 0.5 is stored exactly as 16384.
 constexpr float kSampleScale = 32768;
+
+// The music's first two seconds are kept, so a boost's tune starts at once while the
+// producer begins; after them it passes through a ring of two seconds, refilled in pieces of
+// a fifth of a second whenever there is room (the producer looks ten times a second).
+constexpr size_t kMusicHeadFrames = 2 * kSampleRate;
+constexpr size_t kMusicRingFrames = 2 * kSampleRate;
+constexpr size_t kMusicPieceFrames = 8820;
 
 // libasound's handler for its own errors.
 using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
@@ -56,21 +65,69 @@ void Mixer::load(SoundId sound) {
   store(sound, source_(sound));
 }
 
-void Mixer::store(SoundId sound, const std::vector<float>& samples) {
-  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
-  std::vector<int16_t>& cue = cues_[sound];
+void Mixer::quantize_into(SoundId sound, const float* samples, size_t frames,
+                          std::vector<int16_t>& out) const {
   auto quantized = [](float x) {
     return static_cast<int16_t>(std::clamp(std::lround(x * kSampleScale), -32768L, 32767L));
   };
-  half_rate_[sound] = static_cast<double>(samples.size()) >= kHalfRateSeconds * kSampleRate;
   if (half_rate_[sound]) {
-    cue.resize(samples.size() / 2);
-    for (size_t i = 0; i < cue.size(); ++i)
-      cue[i] = quantized((samples[2 * i] + samples[2 * i + 1]) / 2);
+    for (size_t i = 0; i + 1 < frames; i += 2)
+      out.push_back(quantized((samples[i] + samples[i + 1]) / 2));
     return;
   }
-  cue.resize(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) cue[i] = quantized(samples[i]);
+  for (size_t i = 0; i < frames; ++i) out.push_back(quantized(samples[i]));
+}
+
+void Mixer::store(SoundId sound, const std::vector<float>& samples) {
+  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty()) return;
+  half_rate_[sound] = static_cast<double>(samples.size()) >= kHalfRateSeconds * kSampleRate;
+  cues_[sound].reserve(half_rate_[sound] ? samples.size() / 2 : samples.size());
+  quantize_into(sound, samples.data(), samples.size(), cues_[sound]);
+}
+
+void Mixer::store_stream(SoundId sound, const std::vector<float>& head, size_t frames,
+                         size_t ring_frames) {
+  if (sound < 0 || sound >= kSoundCount || !cues_[sound].empty() || head.empty()) return;
+  half_rate_[sound] = static_cast<double>(frames) >= kHalfRateSeconds * kSampleRate;
+  const size_t step = half_rate_[sound] ? 2 : 1;
+  quantize_into(sound, head.data(), std::min(head.size(), frames), cues_[sound]);
+  Stream& st = streams_[sound];
+  st.on = true;
+  st.length = frames / step;
+  st.ring.assign(std::max<size_t>(ring_frames / step, 2), 0);
+  st.filled = cues_[sound].size();
+}
+
+Mixer::StreamRequest Mixer::stream_request(SoundId sound) const {
+  if (sound < 0 || sound >= kSoundCount || !streams_[sound].on) return {};
+  const Stream& st = streams_[sound];
+  const size_t step = half_rate_[sound] ? 2 : 1;
+  StreamRequest r{.serial = st.serial, .from = st.filled * step};
+  const Voice* v = voice_of(st.reader);
+  if (!v) return r;
+  // Never over the samples the voice still has to read (the one under it included).
+  size_t reading = std::max(static_cast<size_t>(v->position), cues_[sound].size());
+  size_t room = reading + st.ring.size() > st.filled ? reading + st.ring.size() - st.filled : 0;
+  r.frames = std::min(room, st.length - st.filled) * step;
+  return r;
+}
+
+void Mixer::stream_write(SoundId sound, uint32_t serial, const float* samples, size_t frames) {
+  if (sound < 0 || sound >= kSoundCount || !streams_[sound].on) return;
+  Stream& st = streams_[sound];
+  if (serial != st.serial) return;  // made for a start that has been left
+  StreamRequest r = stream_request(sound);
+  std::vector<int16_t> stored;
+  quantize_into(sound, samples, std::min(frames, r.frames), stored);
+  for (int16_t x : stored) st.ring[st.filled++ % st.ring.size()] = x;
+}
+
+float Mixer::sample(SoundId sound, size_t i) const {
+  const std::vector<int16_t>& head = cues_[sound];
+  if (i < head.size()) return head[i];
+  const Stream& st = streams_[sound];
+  if (!st.on || i >= st.filled || i + st.ring.size() < st.filled) return 0;
+  return st.ring[i % st.ring.size()];
 }
 
 int Mixer::play(SoundId sound, int priority, bool loop) {
@@ -88,6 +145,13 @@ int Mixer::play(SoundId sound, int priority, bool loop) {
       chosen = &v;
   }
   if (chosen->active && chosen->priority > priority) return -1;
+  if (streams_[sound].on) {
+    // The stream starts over for this voice, and reads for no other.
+    for (Voice& v : voices_)
+      if (v.active && v.sound == sound) v.active = false;
+    ++streams_[sound].serial;
+    streams_[sound].filled = cues_[sound].size();
+  }
   uint32_t generation = (chosen->generation + 1) & kGenerationMask;
   *chosen = Voice{.active = true,
                   .sound = sound,
@@ -96,7 +160,9 @@ int Mixer::play(SoundId sound, int priority, bool loop) {
                   .order = ++starts_,
                   .generation = generation};
   int index = static_cast<int>(chosen - voices_.data());
-  return static_cast<int>(generation << kIndexBits) | index;
+  int handle = static_cast<int>(generation << kIndexBits) | index;
+  if (streams_[sound].on) streams_[sound].reader = handle;
+  return handle;
 }
 
 Mixer::Voice* Mixer::voice_of(int handle) {
@@ -104,6 +170,10 @@ Mixer::Voice* Mixer::voice_of(int handle) {
   Voice& v = voices_[handle & (kVoiceCount - 1)];
   bool same = v.generation == static_cast<uint32_t>(handle) >> kIndexBits;
   return v.active && same ? &v : nullptr;
+}
+
+const Mixer::Voice* Mixer::voice_of(int handle) const {
+  return const_cast<Mixer*>(this)->voice_of(handle);
 }
 
 bool Mixer::is_playing(SoundId sound) const {
@@ -139,14 +209,16 @@ void Mixer::mix(float* out, int frames, int channels) {
   for (Voice& v : voices_) {
     if (!v.active) continue;
     const std::vector<int16_t>& s = cues_[v.sound];
-    const double length = static_cast<double>(s.size());
+    Stream& st = streams_[v.sound];
+    const size_t size = st.on ? st.length : s.size();
+    const double length = static_cast<double>(size);
     const float gain = static_cast<float>(v.gain * master_gain_) / kSampleScale;
     const double step = half_rate_[v.sound] ? v.pitch / 2 : v.pitch;
     for (int f = 0; f < frames; ++f) {
       size_t i = static_cast<size_t>(v.position);
       float frac = static_cast<float>(v.position - static_cast<double>(i));
-      float a = s[i];
-      float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0);
+      float a = st.on ? sample(v.sound, i) : s[i];
+      float b = i + 1 < size ? (st.on ? sample(v.sound, i + 1) : s[i + 1]) : (v.loop ? s[0] : 0);
       out[static_cast<size_t>(f) * channels] += gain * (a + (b - a) * frac);
       v.position += step;
       if (v.position >= length) {
@@ -155,6 +227,11 @@ void Mixer::mix(float* out, int frames, int channels) {
           break;
         }
         v.position = std::fmod(v.position, length);
+        if (st.on) {
+          // Round again: the ring starts over after the head.
+          ++st.serial;
+          st.filled = s.size();
+        }
       }
     }
   }
@@ -209,26 +286,75 @@ void SdlSound::synthesize_all() {
   std::stable_sort(order.begin(), order.end(), [](SoundId a, SoundId b) {
     return sound_duration(a) < sound_duration(b);
   });
+  const SoundId music_id = snd("snd_ost");
+  std::unique_ptr<MusicStream> music;
   for (SoundId id : order) {
-    if (stopping_) return;
-    std::vector<float> samples = synthesize(id);  // outside the lock: this takes a while
-    {
+    if (stopping_) break;
+    if (id == music_id) {
+      // The music is kept as its first seconds; the rest is made while it plays.
+      music = std::make_unique<MusicStream>();
+      std::vector<float> head(std::min(kMusicHeadFrames, MusicStream::length()));
+      head.resize(music->read(head.data(), head.size()));
+      DeviceLock lock(device_);
+      mixer_.store_stream(id, head, MusicStream::length(), kMusicRingFrames);
+    } else {
+      std::vector<float> samples = synthesize(id);  // outside the lock: this takes a while
       DeviceLock lock(device_);
       mixer_.store(id, samples);
     }
     ready_[id].store(true, std::memory_order_release);
   }
-  // The music's float samples were freed above; give their pages back to the system.
+  // The synthesis buffers were freed above; give their pages back to the system.
   malloc_trim(0);
+  {
+    std::lock_guard<std::mutex> lock(wake_lock_);
+    synthesized_ = true;
+  }
+  synthesized_wake_.notify_all();
+  if (music) stream_music(*music);
+}
+
+void SdlSound::stream_music(MusicStream& music) {
+  const SoundId id = snd("snd_ost");
+  std::vector<float> piece(kMusicPieceFrames);
+  while (!stopping_) {
+    Mixer::StreamRequest r;
+    {
+      DeviceLock lock(device_);
+      r = mixer_.stream_request(id);
+    }
+    if (r.frames == 0) {
+      // Nothing to make: wait for a start, or look again once the voice has read on.
+      std::unique_lock<std::mutex> lock(wake_lock_);
+      auto playing = [&] {
+        DeviceLock device(device_);
+        return mixer_.is_playing(id);
+      };
+      if (playing()) wake_.wait_for(lock, std::chrono::milliseconds(100));
+      else wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || wakened_; });
+      wakened_ = false;
+      continue;
+    }
+    if (music.position() != r.from) music.seek(r.from);
+    size_t n = music.read(piece.data(), std::min(piece.size(), r.frames));
+    DeviceLock lock(device_);
+    mixer_.stream_write(id, r.serial, piece.data(), n);
+  }
 }
 
 void SdlSound::wait_until_synthesized() {
-  if (synthesis_.joinable()) synthesis_.join();
+  std::unique_lock<std::mutex> lock(wake_lock_);
+  synthesized_wake_.wait(lock, [&] { return synthesized_ || !synthesis_.joinable(); });
 }
 
 SdlSound::~SdlSound() {
-  stopping_ = true;
-  wait_until_synthesized();
+  {
+    std::lock_guard<std::mutex> lock(wake_lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  synthesized_wake_.notify_all();
+  if (synthesis_.joinable()) synthesis_.join();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (alsa_) dlclose(alsa_);
@@ -243,8 +369,20 @@ void SdlSound::callback(void* self, uint8_t* stream, int bytes) {
 int SdlSound::play(SoundId sound, int priority, bool loop) {
   if (device_ == 0 || sound < 0 || sound >= kSoundCount) return -1;
   if (!ready_[sound].load(std::memory_order_acquire)) return -1;  // still being synthesized
-  DeviceLock lock(device_);
-  return mixer_.play(sound, priority, loop);
+  int voice;
+  {
+    DeviceLock lock(device_);
+    voice = mixer_.play(sound, priority, loop);
+  }
+  if (sound == snd("snd_ost") && voice >= 0) {
+    // The producer of the music's ring has something to do again.
+    {
+      std::lock_guard<std::mutex> lock(wake_lock_);
+      wakened_ = true;
+    }
+    wake_.notify_one();
+  }
+  return voice;
 }
 
 bool SdlSound::is_playing(SoundId sound) const {

@@ -202,6 +202,27 @@ std::vector<PixelRect> merge_cells(const std::vector<char>& chosen, int columns,
 
 }  // namespace
 
+PixelRect visible_bounds(const Image& img) {
+  int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.height; ++y) {
+    const uint32_t* row = &img.pixels[static_cast<size_t>(y) * img.width];
+    int first = 0, last = img.width - 1;
+    while (first <= last && (row[first] >> 24) == 0) ++first;
+    if (first > last) continue;
+    while ((row[last] >> 24) == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
+  if (x1 < 0) return {};
+  x0 = std::max(0, x0 - 1);
+  y0 = std::max(0, y0 - 1);
+  x1 = std::min(img.width - 1, x1 + 1);
+  y1 = std::min(img.height - 1, y1 + 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 std::vector<PixelRect> visible_cover(const Image& img, int cell) {
   return split_cover(img, cell).visible;
 }

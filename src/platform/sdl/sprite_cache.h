@@ -31,6 +31,10 @@ bool fully_opaque(const Image& img);
 // pixel next to one (linear filtering reads the pixels around the point it samples), built of
 // square cells `cell` pixels wide. Drawing only them shows what drawing the whole image shows.
 std::vector<PixelRect> visible_cover(const Image& img, int cell = 16);
+// The smallest rectangle holding every pixel that is not fully transparent and every pixel
+// next to one; empty when no pixel shows. Its outer rows and columns are fully transparent
+// where they are not the image's own edges.
+PixelRect visible_bounds(const Image& img);
 // That cover, and the same pixels split in two sets of such rectangles: the solid cells, whose
 // pixels and the pixels around them are all fully opaque (drawn, however they are sampled, they
 // hide what is behind them), and the rest.

@@ -33,8 +33,34 @@ TtfTextMetrics::TtfTextMetrics() {
 }
 
 TtfTextMetrics::~TtfTextMetrics() {
-  for (void* f : fonts_)
-    if (f) TTF_CloseFont(static_cast<TTF_Font*>(f));
+  for (auto& [key, o] : opened_)
+    if (o.font) TTF_CloseFont(static_cast<TTF_Font*>(o.font));
+}
+
+void* TtfTextMetrics::open(FontId font, int pixels) {
+  if (font < 0 || font >= kFontCount) return nullptr;
+  std::string path = font_path(font);
+  if (path.empty()) return nullptr;
+  Opened& o = opened_[{path, pixels}];
+  if (!o.font) o.font = TTF_OpenFont(path.c_str(), pixels);
+  if (!o.font) {
+    opened_.erase({path, pixels});
+    return nullptr;
+  }
+  ++o.holders;
+  return o.font;
+}
+
+void TtfTextMetrics::release(void* font) {
+  if (!font) return;
+  for (auto it = opened_.begin(); it != opened_.end(); ++it) {
+    if (it->second.font != font) continue;
+    if (--it->second.holders <= 0) {
+      TTF_CloseFont(static_cast<TTF_Font*>(font));
+      opened_.erase(it);
+    }
+    return;
+  }
 }
 
 void* TtfTextMetrics::handle(FontId font) {
@@ -44,7 +70,7 @@ void* TtfTextMetrics::handle(FontId font) {
     if (path.empty())
       throw std::runtime_error("font file missing: " + std::string(font_info(font).file) +
                                " (install fonts-paratype)");
-    TTF_Font* f = TTF_OpenFont(path.c_str(), static_cast<int>(std::lround(font_info(font).size)));
+    void* f = open(font, static_cast<int>(std::lround(font_info(font).size)));
     if (!f) throw std::runtime_error("cannot open font " + path + ": " + TTF_GetError());
     fonts_[font] = f;
   }
