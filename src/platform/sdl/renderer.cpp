@@ -1254,11 +1254,18 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   if (last_valid && drawing != Drawing::kept_whole) {
     Damage damage = find_damage_and_fades(last, now, kMaxDamageRects);
     rects = std::move(damage.rects);
+    const std::vector<SDL_Rect> moving = rects;  // what changed besides the fading pictures
     // Small fading pictures are drawn again; they are holes in the large ones' boxes too.
     std::vector<size_t> large;
     for (size_t j : damage.fading) {
       const SDL_Rect& box = now.draws[j].box;
-      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact) rects.push_back(box);
+      // A pair holds one fading picture: where another fades over or under it (a text and its
+      // shadow), both are drawn again.
+      bool alone = std::none_of(damage.fading.begin(), damage.fading.end(), [&](size_t k) {
+        return k != j && SDL_HasIntersection(&now.draws[k].box, &box);
+      });
+      if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact || !alone)
+        rects.push_back(box);
       else large.push_back(j);
     }
     std::vector<SDL_Rect> holes = rects;
@@ -1267,9 +1274,17 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
       fading_now.push_back(box);
       std::vector<SDL_Rect> more;
       Fade* f = find_fade(box, j, holes, more);
-      // A picture that faded in the last frame too is likely to go on fading.
-      if (!f && std::any_of(last_fading.begin(), last_fading.end(),
-                            [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
+      // A picture that faded in the last frame too is likely to go on fading, unless most of
+      // its box changes besides (a screen sliding in as it fades): its pair would not serve the
+      // next frame either.
+      int64_t moved = 0;
+      for (const SDL_Rect& r : moving) {
+        SDL_Rect common{};
+        if (SDL_IntersectRect(&r, &box, &common)) moved += area(common);
+      }
+      if (!f && 2 * moved <= area(box) &&
+          std::any_of(last_fading.begin(), last_fading.end(),
+                      [&](const SDL_Rect& q) { return SDL_RectEquals(&q, &box); }))
         f = make_fade(box, j);
       if (f) {
         faded.emplace_back(f, draw_alpha(now, now.draws[j]));
