@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,12 +92,26 @@ int pixels(double units) { return std::max(1, static_cast<int>(std::lround(units
 // would rasterize the whole animation once more, one frame at a time, while it plays.
 constexpr int kAnimationFrames = 10;
 
-// Raster size along one axis for a picture units long drawn at scale (display scale s), of a
-// sprite with that many frames.
-int raster_size(double units, double scale, double s, int frames) {
+// Pictures soft enough all over (the ore's light: a glow of gradients) to be rasterized at half
+// the detail of the others and drawn magnified, which looks the same and holds a quarter of the
+// pixels (the light's two frames took 3.6 MB at 540x960).
+constexpr std::string_view kSoftPictures[] = {"sp_main_ore_light1"};
+
+// How much detail a picture is rasterized with: 1 for most, 0.5 for the soft ones.
+double detail_of(const SpriteInfo& info) {
+  return std::find(std::begin(kSoftPictures), std::end(kSoftPictures), info.name) ==
+                 std::end(kSoftPictures)
+             ? 1
+             : 0.5;
+}
+
+// Raster size along one axis for a picture units long (of the sprite `info`) drawn at scale
+// (display scale s).
+int raster_size(const SpriteInfo& info, double units, double scale, double s) {
   double a = std::fabs(scale);
   if (a >= kStretch) return pixels(units);
-  if (a >= 1.5 && frames < kAnimationFrames && units * s * 2 <= kMaxDetailPixels)
+  s *= detail_of(info);
+  if (a >= 1.5 && info.frames < kAnimationFrames && units * s * 2 <= kMaxDetailPixels)
     return pixels(units * s * 2);
   return pixels(units * s);
 }
@@ -543,8 +559,7 @@ struct Renderer::State {
     if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0) return false;
     const SpriteInfo& info = sprite_info(sprite);
     frame = wrap_frame(frame, info.frames);
-    int w = raster_size(info.width, xs, m.s, info.frames),
-        h = raster_size(info.height, ys, m.s, info.frames);
+    int w = raster_size(info, info.width, xs, m.s), h = raster_size(info, info.height, ys, m.s);
     p.t = sprite_texture(sprite, frame, w, h);
     if (!p.t) return false;
     place_geometry(info, w, h, x, y, xs, ys, angle, m, p);
@@ -767,8 +782,8 @@ struct Renderer::State {
     if (c.alpha <= 0) return;
     const SpriteInfo& info = sprite_info(c.sprite);
     int frame = wrap_frame(c.frame, info.frames);
-    int w = raster_size(info.width, c.xscale, m.s, info.frames),
-        h = raster_size(info.height, c.yscale, m.s, info.frames);
+    int w = raster_size(info, info.width, c.xscale, m.s),
+        h = raster_size(info, info.height, c.yscale, m.s);
     Span sx, sy;
     if (!clip_span(c.left, c.width, info.width, w, sx) ||
         !clip_span(c.top, c.height, info.height, h, sy))
@@ -973,8 +988,8 @@ struct Renderer::State {
         if (p.sprite >= kSpriteCount || p.xscale == 0 || p.yscale == 0) continue;
         const SpriteInfo& info = sprite_info(p.sprite);
         double xs = p.size * p.xscale, ys = p.size * p.yscale;
-        w = raster_size(info.width, xs, m.s, info.frames);
-        h = raster_size(info.height, ys, m.s, info.frames);
+        w = raster_size(info, info.width, xs, m.s);
+        h = raster_size(info, info.height, ys, m.s);
         SpritePlace place;
         place_geometry(info, w, h, p.x, p.y, xs, ys, p.angle, m, place);
         a = place_texture(w, h, place.dst, place.flip_x, place.flip_y, place.angle, place.center);
