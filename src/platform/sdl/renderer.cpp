@@ -1274,10 +1274,11 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
     std::vector<size_t> large;
     for (size_t j : damage.fading) {
       const SDL_Rect& box = now.draws[j].box;
-      // A pair holds one fading picture: where another fades over or under it (a text and its
-      // shadow), both are drawn again.
+      // A pair holds one large fading picture: where another large one fades over or under it
+      // (a panel and its shadow), both are drawn again. A small one is a hole drawn on top.
       bool alone = std::none_of(damage.fading.begin(), damage.fading.end(), [&](size_t k) {
-        return k != j && SDL_HasIntersection(&now.draws[k].box, &box);
+        const SDL_Rect& other = now.draws[k].box;
+        return k != j && area(other) >= kMinFadePixels && SDL_HasIntersection(&other, &box);
       });
       if (area(box) < kMinFadePixels || drawing == Drawing::kept_exact || !alone)
         rects.push_back(box);
