@@ -150,7 +150,9 @@ void NavButton::draw_button(Canvas& cv) const {
   const Controller& c = *world().first<Controller>();
   const double n = std::round(td / kSd) - 6;
   cv.sprite(kButton, 3, ar0 - kSd * n / 2 - 5 * kSd, ar1, 1, 1, 0, color, 1);
-  cv.sprite(kButton, 4, ar0 - kSd * n / 2 + 3 * kSd, ar1, n - 6, 1, 0, color, 1);
+  // The middle reaches two units under the right cap, drawn next, so that no rounding of where
+  // the two meet leaves a column of the bar showing between them.
+  cv.sprite(kButton, 4, ar0 - kSd * n / 2 + 3 * kSd, ar1, n - 6 + 2 / kSd, 1, 0, color, 1);
   cv.sprite(kButton, 5, ar0 + kSd * n / 2 - 3 * kSd, ar1, 1, 1, 0, color, 1);
   cv.text(c.main_font, ar2, ar0, ar1, HAlign::center, VAlign::middle, color);
 }
