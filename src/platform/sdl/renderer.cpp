@@ -363,7 +363,7 @@ struct Renderer::State {
     // Where the pair differs, in 32-pixel cells of the box: elsewhere the fading picture is
     // hidden or clear, its alpha changes nothing there, and those pixels are left as they are.
     std::vector<SDL_Rect> differs;
-    // The pixels of the differs rectangles, one after the other, each row by row (ARGB8888):
+    // The pixels of the differs rectangles, one after the other, each row by row (kFadeFormat):
     // without the fading picture and with it at full alpha.
     std::vector<uint32_t> without, with;
     SDL_Rect span{};                 // the differs rectangles' bounds
