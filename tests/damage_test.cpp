@@ -135,6 +135,26 @@ class TwinDrawnHost final : public ScriptHost {
   std::function<void()> each_frame_;
 };
 
+// SDL's video for a test (its offscreen driver without a display), started unless it runs
+// already and then stopped again when the test ends.
+struct Video {
+  bool ok = true, started = false;
+  std::string error;
+  Video() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ok = started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!ok) error = SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  ~Video() {
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
+};
+
 // A hidden window with a renderer of its own; none when there is no such renderer here.
 struct HiddenWindow {
   SDL_Window* window = nullptr;
@@ -194,14 +214,8 @@ Difference compare(const Image& a, const Image& b) {
 // their own that they check for keeping their pixels between presents (and then draw in), two
 // that keep their picture in a texture. Each presents the frames it says need it.
 TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
-  bool started = false;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    started = true;
-  }
+  Video video;
+  if (!video.ok) GTEST_SKIP() << "no video: " << video.error;
   prepare_gl();
   {
     HiddenWindow windows[3];
@@ -329,20 +343,13 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
     host.reset();
     fs::remove_all(dir);
   }
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // An off-screen image that was not shown for a few seconds gives its texture back; shown
 // again, it must show its content, the content it has now, not nothing or what it had.
 TEST(WindowRenderer, AnOffScreenImageShownAgainAfterALongWhileShowsItsContent) {
-  bool started = false;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    started = true;
-  }
+  Video video;
+  if (!video.ok) GTEST_SKIP() << "no video: " << video.error;
   prepare_gl();
   {
     HiddenWindow window;
@@ -381,7 +388,6 @@ TEST(WindowRenderer, AnOffScreenImageShownAgainAfterALongWhileShowsItsContent) {
       EXPECT_EQ(frame(true), 0x00FF00u) << "shown again with new content";
     }
   }
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
