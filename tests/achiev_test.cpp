@@ -13,29 +13,18 @@
 #include "core/controller.h"
 #include "core/globals.h"
 #include "platform/system/ini_file.h"
-#include "runner/headless_host.h"
-#include "scenario.h"
+#include "headless_game.h"
 #include "shop/button_stats.h"
 #include "shop/shop.h"
 
 namespace pr::test {
 namespace {
 
-// A headless game on a fresh data directory, one raw pixel to a scene unit.
-class AchievGame : public ::testing::Test {
+// A headless game ten frames in.
+class AchievGame : public HeadlessGame {
  protected:
-  AchievGame() {
-    HeadlessSettings s;
-    s.data_dir = dir.path();
-    s.display_width = 1152;
-    s.display_height = 2048;
-    s.seed = 7;
-    host = std::make_unique<HeadlessHost>(s);
-    frames(10);
-  }
-  World& world() { return host->game().world(); }
+  AchievGame() { frames(10); }
   Controller& controller() { return *world().first<Controller>(); }
-  void frames(int n) { host->run_frames(n); }
   void press(double x, double y) {
     TouchPoint& t = world().input.touch[0];
     t.x = t.raw_x = x;
@@ -74,8 +63,6 @@ class AchievGame : public ::testing::Test {
     return n;
   }
 
-  TempDir dir;
-  std::unique_ptr<HeadlessHost> host;
 };
 
 TEST_F(AchievGame, ATapOnACellOpensItsDetails) {

@@ -7,8 +7,7 @@
 #include "achievements/achiev_tab.h"
 #include "core/controller.h"
 #include "core/globals.h"
-#include "runner/headless_host.h"
-#include "scenario.h"
+#include "headless_game.h"
 #include "shop/button_shop.h"
 #include "shop/shop.h"
 #include "shop/shop_tab.h"
@@ -16,20 +15,10 @@
 namespace pr::test {
 namespace {
 
-// A headless game on a fresh data directory, one raw pixel to a scene unit.
-class ShopGame : public ::testing::Test {
+// A headless game and the shop's controls.
+class ShopGame : public HeadlessGame {
  protected:
-  ShopGame() {
-    HeadlessSettings s;
-    s.data_dir = dir.path();
-    s.display_width = 1152;
-    s.display_height = 2048;
-    s.seed = 7;
-    host = std::make_unique<HeadlessHost>(s);
-  }
-  World& world() { return host->game().world(); }
   Shop& shop() { return *world().first<Shop>(); }
-  void frames(int n) { host->run_frames(n); }
   // The mouse stands at (x, y), not pressed; the wheel turns by pixels this frame.
   void wheel(double x, double y, double pixels) {
     TouchPoint& t = world().input.touch[0];
@@ -54,9 +43,6 @@ class ShopGame : public ::testing::Test {
     press_and_release((a.left + a.right) / 2, (a.top + a.bottom) / 2);
     frames(60);
   }
-
-  TempDir dir;
-  std::unique_ptr<HeadlessHost> host;
 };
 
 TEST_F(ShopGame, MouseWheelScrollsTheListAsADragOfTheSamePixelsWould) {

@@ -174,8 +174,7 @@ void AchievPopupUnlock::on_draw() {
 void AchievPopupUnlock::dump_fields(nlohmann::json& o) const {
   o["num"] = num;
   o["achiev_upgrade"] = achiev_upgrade;
-  o["achiev_sprite"] =
-      achiev_sprite >= 0 ? nlohmann::json(sprite_info(achiev_sprite).name) : nullptr;
+  o["achiev_sprite"] = sprite_dump_name(achiev_sprite);
   o["achiev_image"] = achiev_image;
   o["achiev_name"] = achiev_name;
   o["achiev_description"] = achiev_description;

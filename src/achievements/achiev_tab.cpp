@@ -61,7 +61,7 @@ void AchievTab::mark_unlocked() {
 void AchievTab::dump_fields(nlohmann::json& o) const {
   o["num"] = num;
   o["sur_num"] = sur_num;
-  o["ach_sprite"] = ach_sprite >= 0 ? nlohmann::json(sprite_info(ach_sprite).name) : nullptr;
+  o["ach_sprite"] = sprite_dump_name(ach_sprite);
   o["ach_image"] = ach_image;
   o["ach_name"] = ach_name;
   o["ach_description"] = ach_description;

@@ -33,7 +33,7 @@ void AchievUnlocker::on_timer(int n) {
 void AchievUnlocker::dump_fields(nlohmann::json& o) const {
   o["num"] = num;
   o["ach_upgrade"] = ach_upgrade;
-  o["ach_sprite"] = ach_sprite >= 0 ? nlohmann::json(sprite_info(ach_sprite).name) : nullptr;
+  o["ach_sprite"] = sprite_dump_name(ach_sprite);
   o["ach_image"] = ach_image;
   o["ach_name"] = ach_name;
   o["ach_description"] = ach_description;

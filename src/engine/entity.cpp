@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/world.h"
 
 namespace pr {
@@ -50,5 +52,10 @@ bool Entity::area_contains(double px, double py) const {
 }
 
 void Entity::destroy() { alive_ = false; }
+
+nlohmann::json sprite_dump_name(SpriteId s) {
+  if (s < 0 || s >= kSpriteCount) return nullptr;
+  return std::string(sprite_info(s).name);
+}
 
 }  // namespace pr

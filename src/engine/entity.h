@@ -87,4 +87,7 @@ class Entity {
   int64_t next_fire_ = INT64_MAX;  // the earliest frame a timer fires in, so idle entities cost nothing
 };
 
+// A picture as a dump names it: its manifest name, or null for none.
+nlohmann::json sprite_dump_name(SpriteId s);
+
 }  // namespace pr

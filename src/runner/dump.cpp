@@ -6,11 +6,6 @@ namespace pr {
 
 namespace {
 
-nlohmann::json sprite_name(SpriteId s) {
-  if (s < 0 || s >= kSpriteCount) return nullptr;
-  return std::string(sprite_info(s).name);
-}
-
 nlohmann::json font_name(FontId f) {
   if (f < 0 || f >= kFontCount) return nullptr;
   return std::string(font_info(f).name);
@@ -43,7 +38,7 @@ nlohmann::json dump_entity(const Entity& e) {
   o["x"] = e.x;
   o["y"] = e.y;
   o["depth"] = e.depth;
-  o["sprite"] = sprite_name(e.sprite);
+  o["sprite"] = sprite_dump_name(e.sprite);
   o["image_index"] = e.image_index;
   o["image_speed"] = e.image_speed;
   o["xscale"] = e.xscale;
@@ -119,7 +114,7 @@ nlohmann::json dump_draws(const Canvas& canvas) {
       case DrawOp::sprite:
       case DrawOp::sprite_part:
         o["op"] = c.op == DrawOp::sprite ? "sprite" : "sprite_part";
-        o["sprite"] = sprite_name(c.sprite);
+        o["sprite"] = sprite_dump_name(c.sprite);
         o["frame"] = c.frame;
         o["x"] = c.x;
         o["y"] = c.y;

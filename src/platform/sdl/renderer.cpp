@@ -9,8 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <iterator>
-#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,22 +93,15 @@ constexpr int kAnimationFrames = 10;
 // Pictures soft enough all over (the ore's light: a glow of gradients) to be rasterized at half
 // the detail of the others and drawn magnified, which looks the same and holds a quarter of the
 // pixels (the light's two frames took 3.6 MB at 540x960).
-constexpr std::string_view kSoftPictures[] = {"sp_main_ore_light1"};
-
-// How much detail a picture is rasterized with: 1 for most, 0.5 for the soft ones.
-double detail_of(const SpriteInfo& info) {
-  return std::find(std::begin(kSoftPictures), std::end(kSoftPictures), info.name) ==
-                 std::end(kSoftPictures)
-             ? 1
-             : 0.5;
-}
+constexpr SpriteId kSoftPictures[] = {spr("sp_main_ore_light1")};
 
 // Raster size along one axis for a picture units long (of the sprite `info`) drawn at scale
 // (display scale s).
 int raster_size(const SpriteInfo& info, double units, double scale, double s) {
   double a = std::fabs(scale);
   if (a >= kStretch) return pixels(units);
-  s *= detail_of(info);
+  for (SpriteId soft : kSoftPictures)
+    if (&info == &sprite_info(soft)) s *= 0.5;  // the manifest's own entry
   if (a >= 1.5 && info.frames < kAnimationFrames && units * s * 2 <= kMaxDetailPixels)
     return pixels(units * s * 2);
   return pixels(units * s);
@@ -1268,8 +1259,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   // Fading pictures are followed also while the kept picture is being made again.
   if (last_valid && drawing != Drawing::kept_whole) {
     Damage damage = find_damage_and_fades(last, now, kMaxDamageRects);
-    rects = std::move(damage.rects);
-    const std::vector<SDL_Rect> moving = rects;  // what changed besides the fading pictures
+    rects = damage.rects;  // damage.rects stays what changed besides the fading pictures
     // Small fading pictures are drawn again; they are holes in the large ones' boxes too.
     std::vector<size_t> large;
     for (size_t j : damage.fading) {
@@ -1294,7 +1284,7 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
       // its box changes besides (a screen sliding in as it fades): its pair would not serve the
       // next frame either.
       int64_t moved = 0;
-      for (const SDL_Rect& r : moving) {
+      for (const SDL_Rect& r : damage.rects) {
         SDL_Rect common{};
         if (SDL_IntersectRect(&r, &box, &common)) moved += area(common);
       }

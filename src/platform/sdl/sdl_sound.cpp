@@ -324,14 +324,15 @@ void SdlSound::stream_music(MusicStream& music) {
       r = mixer_.stream_request(id);
     }
     if (r.frames == 0) {
-      // Nothing to make: wait for a start, or look again once the voice has read on.
+      // Nothing to make: look again once the voice has read on, or wait for a start (which
+      // wakes this thread).
       std::unique_lock<std::mutex> lock(wake_lock_);
       auto playing = [&] {
         DeviceLock device(device_);
         return mixer_.is_playing(id);
       };
       if (playing()) wake_.wait_for(lock, std::chrono::milliseconds(100));
-      else wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || wakened_; });
+      else wake_.wait(lock, [&] { return stopping_ || wakened_; });
       wakened_ = false;
       continue;
     }
