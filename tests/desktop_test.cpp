@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/desktop_loop.h"
+#include "engine/window_loop.h"
 #include "platform/sdl/desktop_stats.h"
 #include "platform/sdl/sprite_cache.h"
 #include "scenario.h"

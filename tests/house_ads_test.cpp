@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/house_ads.h"
+#include "platform/headless/house_ads.h"
+#include "platform/sdl/window.h"
 #include "platform/sdl/sprite_cache.h"
 #include "scenario.h"
 
@@ -71,16 +72,16 @@ TEST(HouseAdsTest, WhileShownItTakesThePointerFingersAndKeysButNotTheWindowsEven
   Fixture f;
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;
-  EXPECT_FALSE(f.ads.take(e));
+  EXPECT_FALSE((f.ads.takes_input() && is_player_input(e)));
   f.ads.show("z");
   for (Uint32 t : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION, SDL_MOUSEWHEEL,
                    SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYDOWN}) {
     e.type = t;
-    EXPECT_TRUE(f.ads.take(e)) << t;
+    EXPECT_TRUE((f.ads.takes_input() && is_player_input(e))) << t;
   }
   for (Uint32 t : {SDL_QUIT, SDL_WINDOWEVENT, SDL_KEYUP}) {
     e.type = t;
-    EXPECT_FALSE(f.ads.take(e)) << t;
+    EXPECT_FALSE((f.ads.takes_input() && is_player_input(e))) << t;
   }
   f.ads.reset();  // a restart: gone without a reply
   EXPECT_FALSE(f.ads.showing());

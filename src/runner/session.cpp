@@ -19,7 +19,7 @@ Session::Session(GameSettings settings, TextMetrics& text, Sound* device_sound,
 Session::~Session() = default;
 
 void Session::start(double fps) {
-  ini_ = std::make_unique<IniFileStore>(settings_.data_dir, &log_);
+  ini_ = make_store_ ? make_store_(log_) : std::make_unique<IniFileStore>(settings_.data_dir, &log_);
   platform_ = std::make_unique<Platform>();
   Platform& p = *platform_;
   p.text = &text_;

@@ -34,6 +34,10 @@ class Session {
   Session(GameSettings settings, TextMetrics& text, Sound* device_sound = nullptr,
           std::function<void(std::string_view)> open_url = nullptr, bool echo_log = false,
           std::function<void(const RecordingSocial::Fields&)> open_feed = nullptr);
+
+  // Makes the save store of each start; without one, the files of the data directory.
+  using StoreMaker = std::function<std::unique_ptr<IniStore>(Log& log)>;
+  void use_store(StoreMaker make) { make_store_ = std::move(make); }
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -69,7 +73,8 @@ class Session {
   RecordingSocial social_;
   RecordingBrowser browser_;
   RecordingLog log_;
-  std::unique_ptr<IniFileStore> ini_;
+  StoreMaker make_store_;
+  std::unique_ptr<IniStore> ini_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Game> game_;
   VideoAds* video_ads_ = nullptr;

@@ -53,7 +53,7 @@ WindowHost::WindowHost(const RunOptions& options, Window& window, bool scripted)
   if (read_settings_file(options.settings.value_or(default_settings_file()), file, error))
     apply_house_ad_settings(file, session_.ads().settings, session_.log());
   session_.use_ad_networks(&house_ads_, &house_ads_);
-  window_.take_event = [this](const SDL_Event& e) { return house_ads_.take(e); };
+  window_.take_event = [this](const SDL_Event& e) { return house_ads_.takes_input() && is_player_input(e); };
   session_.start(fps());
 }
 

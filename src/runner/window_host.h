@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/house_ads.h"
+#include "platform/headless/house_ads.h"
 #include "platform/sdl/window.h"
 #include "platform/system/browser_launcher.h"
 #include "runner/host.h"

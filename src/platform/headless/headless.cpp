@@ -162,4 +162,9 @@ void RecordingLog::line(std::string_view text) {
   if (echo_) std::cerr << text << '\n';
 }
 
+std::string feed_share_address(std::string_view link, std::string_view text) {
+  return "https://www.facebook.com/sharer/sharer.php?u=" + percent_encode(link) +
+         "&quote=" + percent_encode(text);
+}
+
 }  // namespace pr

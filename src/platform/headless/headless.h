@@ -152,6 +152,10 @@ class RecordingSocial : public Social {
   std::function<void(const Fields&)> opener_;
 };
 
+// The social network's web share dialog for a feed post's link and text, the window's and the
+// page's stand-in for the network's own dialog.
+std::string feed_share_address(std::string_view link, std::string_view text);
+
 // Web addresses, recorded and, when given an opener, opened.
 class RecordingBrowser : public Browser {
  public:

@@ -1109,16 +1109,6 @@ Renderer::~Renderer() = default;
 
 Placement Renderer::placement() const { return state_->placement; }
 
-Placement place_view(const View& view, int width, int height) {
-  Placement p;
-  if (width <= 0 || height <= 0 || view.width <= 0 || view.height <= 0) return p;
-  p.scale = height / view.height;
-  if (view.width * p.scale > width) p.scale = width / view.width;
-  p.x = (width - view.width * p.scale) / 2;
-  p.y = (height - view.height * p.scale) / 2;
-  return p;
-}
-
 void Renderer::reset(Canvas& canvas, bool device_lost) {
   state_->drop_screen();
   state_->drop_targets();

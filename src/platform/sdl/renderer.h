@@ -7,21 +7,12 @@
 #include "engine/canvas.h"
 #include "platform/sdl/sprite_cache.h"
 #include "engine/text_metrics.h"
+#include "engine/window_loop.h"
 #include "engine/world.h"
 
 struct SDL_Renderer;
 
 namespace pr {
-
-// Where the view lands in an output of some pixel size: scale pixels per scene unit,
-// its top-left corner at (x, y), black bars around it when the aspects differ.
-struct Placement {
-  double scale = 1, x = 0, y = 0;
-};
-// The view scaled to fill the output's height, or its width when the output is narrower
-// than the view, and centred. A window loop maps a pointer at pixel (px, py) to the scene
-// point (view.left + (px - x) / scale, view.top + (py - y) / scale).
-Placement place_view(const View& view, int width, int height);
 
 // Draws a canvas's frames through one SDL renderer. Keeps what is costly to
 // make between frames: sprite textures, rasterized text and the off-screen

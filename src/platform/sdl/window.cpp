@@ -209,6 +209,22 @@ void Window::to_output(double wx, double wy, double& px, double& py) const {
   py = wh > 0 ? wy * oh / wh : wy;
 }
 
+bool is_player_input(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_KEYDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Window::handle(const SDL_Event& e, Input& in, Canvas& canvas, const View& view,
                     WindowEvents& events) {
   if (take_event && take_event(e)) return;

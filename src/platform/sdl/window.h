@@ -13,7 +13,7 @@
 #include "engine/canvas.h"
 #include "engine/input.h"
 #include "engine/world.h"
-#include "platform/sdl/desktop_loop.h"
+#include "engine/window_loop.h"
 #include "platform/sdl/desktop_stats.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/sdl_sound.h"
@@ -35,6 +35,10 @@ struct WindowSettings {
 struct WindowEvents {
   int sound_toggles = 0;  // presses of M
 };
+
+// Whether an event is the player's pointer, fingers or keys (what a house advertisement that
+// covers the window keeps from the game), not one of the window's own.
+bool is_player_input(const SDL_Event& e);
 
 class Window {
  public:

@@ -11,11 +11,6 @@ extern char** environ;
 
 namespace pr {
 
-namespace {
-
-constexpr const char* kFeedShareDialog = "https://www.facebook.com/sharer/sharer.php";
-
-}  // namespace
 
 bool is_web_address(std::string_view url) {
   auto starts = [&](std::string_view prefix) {
@@ -72,11 +67,6 @@ void BrowserLauncher::poll() {
     }
   }
   children_.swap(still);
-}
-
-std::string feed_share_address(std::string_view link, std::string_view text) {
-  return std::string(kFeedShareDialog) + "?u=" + percent_encode(link) +
-         "&quote=" + percent_encode(text);
 }
 
 }  // namespace pr

@@ -41,8 +41,4 @@ class BrowserLauncher {
   std::vector<Child> children_;
 };
 
-// The social network's web share dialog for a feed post's link and text, the
-// desktop's stand-in for the network's own dialog.
-std::string feed_share_address(std::string_view link, std::string_view text);
-
 }  // namespace pr

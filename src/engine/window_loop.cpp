@@ -1,9 +1,19 @@
-#include "platform/sdl/desktop_loop.h"
+#include "engine/window_loop.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace pr {
+
+Placement place_view(const View& view, int width, int height) {
+  Placement p;
+  if (width <= 0 || height <= 0 || view.width <= 0 || view.height <= 0) return p;
+  p.scale = height / view.height;
+  if (view.width * p.scale > width) p.scale = width / view.width;
+  p.x = (width - view.width * p.scale) / 2;
+  p.y = (height - view.height * p.scale) / 2;
+  return p;
+}
 
 void FrameRateMeter::frame_done(int64_t now) {
   if (first_ < 0) first_ = now;

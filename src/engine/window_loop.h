@@ -1,16 +1,26 @@
 #pragma once
-// The parts of the window loop that need no window: frame pacing, the measured
-// frame rate and the mapping of mouse and finger events to touch points. The
-// SDL loop in desktop.cpp feeds them clock ticks and pointer positions.
+// The parts of a window loop that need no window: frame pacing, the measured frame rate, the
+// display size a window or a page gives the game, where the view lands in its pixels, and the
+// mapping of mouse and finger events to touch points. The desktop window and the browser page
+// feed them clock ticks and pointer positions, so both map input alike.
 #include <cstdint>
 #include <deque>
 #include <map>
 
 #include "engine/input.h"
-#include "platform/sdl/renderer.h"
 #include "engine/world.h"
 
 namespace pr {
+
+// Where the view lands in an output of some pixel size: scale pixels per scene unit,
+// its top-left corner at (x, y), black bars around it when the aspects differ.
+struct Placement {
+  double scale = 1, x = 0, y = 0;
+};
+// The view scaled to fill the output's height, or its width when the output is narrower
+// than the view, and centred. A window loop maps a pointer at pixel (px, py) to the scene
+// point (view.left + (px - x) / scale, view.top + (py - y) / scale).
+Placement place_view(const View& view, int width, int height);
 
 // Frames per second of the window loop.
 constexpr int kDesktopFps = 30;

@@ -1,5 +1,6 @@
 #pragma once
-// The desktop's stand-in ad networks. There is no ad service on the desktop, so a "video" or an
+// The stand-in ad networks of the window and the page. There is no ad service on the desktop or
+// in the browser, so a "video" or an
 // interstitial is a house advertisement for the game itself, shown over the whole window for a
 // few seconds while the game's frames run on beneath it. A video replies when it closes.
 #include <optional>
@@ -9,11 +10,9 @@
 #include "platform/headless/headless.h"
 #include "platform/system/settings_file.h"
 
-union SDL_Event;
-
 namespace pr {
 
-// Both ad networks of a window. Availability, status and the reply to a video follow the
+// Both ad networks of a window or a page. Availability, status and the reply to a video follow the
 // simulated networks' settings (the settings file's [house_ads], a script's "ads" commands);
 // the calls are recorded as the simulated networks record them.
 class HouseAds : public VideoAds, public InterstitialAds {
@@ -38,9 +37,9 @@ class HouseAds : public VideoAds, public InterstitialAds {
   // After a game frame: counts the advertisement down, closes it (a video then replies) and
   // adds its drawing over the frame's.
   void frame(Canvas& canvas, const View& view);
-  // While the advertisement is shown it takes the pointer, the fingers and the keys: true
-  // when it took this event.
-  bool take(const SDL_Event& e) const;
+  // While the advertisement is shown it takes the pointer, the fingers and the keys: the
+  // backend keeps them from the game.
+  bool takes_input() const { return showing(); }
   // A restart: the advertisement goes without replying.
   void reset() { frames_left_ = 0; }
 

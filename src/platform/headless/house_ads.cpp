@@ -1,6 +1,4 @@
-#include "platform/sdl/house_ads.h"
-
-#include <SDL.h>
+#include "platform/headless/house_ads.h"
 
 #include <cmath>
 #include <string>
@@ -52,23 +50,6 @@ void HouseAds::frame(Canvas& canvas, const View& view) {
   const int seconds = static_cast<int>(std::ceil(frames_left_ / 30.0));
   canvas.text(fnt("font1"), "Back to the mine in " + std::to_string(seconds), cx, top + 1800,
               HAlign::center, VAlign::middle, kGold);
-}
-
-bool HouseAds::take(const SDL_Event& e) const {
-  if (!showing()) return false;
-  switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEWHEEL:
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-    case SDL_KEYDOWN:
-      return true;
-    default:
-      return false;
-  }
 }
 
 void apply_house_ad_settings(const SettingsFile& file, AdSettings& ads, Log& log) {
