@@ -140,8 +140,9 @@ std::vector<std::string> random_lines(const TextMetricTables& tables) {
 
 class TableTextMetricsTest : public ::testing::Test {
  protected:
-  // Checks every line in every font, reporting the first few that differ.
-  void expect_same(const std::vector<std::string>& lines) {
+  // Checks every distinct line in every font, reporting the first few that differ.
+  void expect_same(const std::vector<std::string>& all) {
+    const std::set<std::string> lines(all.begin(), all.end());
     int wrong = 0;
     for (FontId f = 0; f < kFontCount; ++f)
       for (const std::string& l : lines) {
