@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
 #include "platform/web/web_sound.h"
@@ -15,18 +16,10 @@
 
 namespace {
 
-// Until the measured tables arrive: an even width per character.
-class RoughTextMetrics final : public pr::TextMetrics {
- public:
-  double line_width(pr::FontId font, std::string_view line) override {
-    return 0.5 * pr::font_info(font).size * static_cast<double>(line.size());
-  }
-  double line_height(pr::FontId font) override { return pr::font_info(font).size * 1.2; }
-};
-
 // The one game of the page and what it draws and plays with.
 struct Page {
-  RoughTextMetrics text;
+  // Measured as the desktop measures, from tables the native build writes from the same fonts.
+  pr::TableTextMetrics text;
   pr::WebRenderer renderer{text};
   pr::WebSound sound;
   std::unique_ptr<pr::WebHost> host;
