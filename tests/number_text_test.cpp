@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -185,6 +186,35 @@ TEST(NumberText, ReadsWhatFromCharsReads) {
       ADD_FAILURE() << "'" << s << "': used " << got.used << " error " << int(got.ec) << " bits "
                     << got.bits << " instead of " << expected.used << ", " << int(expected.ec)
                     << ", " << expected.bits;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The ready list's rewards are read as strtod read them; hexadecimal numbers are the one
+// difference, and no reward is written in hexadecimal.
+TEST(NumberText, LeadingDoubleReadsWhatStrtodReadsOfADecimalNumber) {
+  std::vector<std::string> texts = kEdgeTexts;
+  for (const char* s : {" 12", "\t\n 3.5abc", "+7", "+-7", "-+7", "++7", "+", " +.5", "+inf",
+                        "  ", "12-5", "96 ", "1e400x", "-1e-400"})
+    texts.push_back(s);
+  std::mt19937_64 rng(11);
+  const std::string alphabet = "0123456789.eE+- infatyINFAN()\t";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(1, 12);
+  for (int k = 0; k < 100000; ++k) {
+    std::string s;
+    for (std::size_t n = length(rng); n > 0; --n) s += alphabet[pick(rng)];
+    texts.push_back(s);
+  }
+  int wrong = 0;
+  for (const std::string& s : texts) {
+    if (s.find_first_of("xX") != std::string::npos) continue;
+    double expected = std::strtod(s.c_str(), nullptr), got = pr::leading_double(s);
+    // A NaN's payload ("nan(123)") is not kept; its sign is.
+    bool same = std::isnan(expected)
+                    ? std::isnan(got) && std::signbit(got) == std::signbit(expected)
+                    : std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(expected);
+    if (!same && ++wrong <= 10)
+      ADD_FAILURE() << "'" << s << "': " << got << " instead of " << expected;
   }
   EXPECT_EQ(wrong, 0);
 }

@@ -150,4 +150,15 @@ std::from_chars_result read_double(const char* first, const char* last, double& 
   return {result.ptr, std::errc()};
 }
 
+double leading_double(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+    text.remove_prefix(1);
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+  double value = 0;
+  if (text.empty()) return value;
+  // fast_float's own rounding beyond the range is strtod's.
+  fast_float::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 }  // namespace pr

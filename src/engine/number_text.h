@@ -4,6 +4,7 @@
 // through these instead, which give exactly what those functions give where they exist.
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace pr {
 
@@ -18,5 +19,10 @@ std::string shortest_scientific(double value);
 // Reads a double as std::from_chars(first, last, value) does: the same texts taken, the same
 // result, and result_out_of_range (value untouched) for a number beyond the range of a double.
 std::from_chars_result read_double(const char* first, const char* last, double& value);
+
+// The number a text starts with, read as std::strtod reads a decimal one: after blanks and an
+// optional plus, whatever follows ignored, 0 when there is none, a number beyond the range of a
+// double rounded to the infinity or the zero it nears. Hexadecimal numbers read as their "0".
+double leading_double(std::string_view text);
 
 }  // namespace pr
