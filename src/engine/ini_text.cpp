@@ -198,7 +198,7 @@ bool read_ini_real(std::string_view s, double& out) {
     if (digits() == 0) return false;
   }
   if (i != s.size()) return false;
-  // from_chars takes no leading plus.
+  // read_double, like from_chars, takes no leading plus.
   std::size_t from = s[0] == '+' ? 1 : 0;
   double value = 0;
   auto [end, ec] = read_double(s.data() + from, s.data() + s.size(), value);
