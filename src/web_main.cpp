@@ -136,6 +136,19 @@ EMSCRIPTEN_KEEPALIVE int pr_web_run_script(const char* text, const char* name) {
 
 EMSCRIPTEN_KEEPALIVE const char* pr_web_script_errors() { return page().script_errors.c_str(); }
 
+// What the page's renderer loads before the first frame (JSON; see web_art_manifest).
+EMSCRIPTEN_KEEPALIVE const char* pr_web_art_manifest() {
+  static const std::string manifest = pr::web_art_manifest();
+  return manifest.c_str();
+}
+
+// The page's drawing context came back after being lost: its pictures are gone, so the game's
+// off-screen images read as missing and are drawn again.
+EMSCRIPTEN_KEEPALIVE void pr_web_pictures_lost() {
+  Page& p = page();
+  if (p.host) p.renderer.reset(p.host->session().platform().canvas);
+}
+
 }  // extern "C"
 
 int main() { return 0; }

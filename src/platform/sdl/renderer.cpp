@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/draw_geometry.h"
 #include "engine/particles.h"
 #include "platform/sdl/damage.h"
 #include "platform/sdl/ttf_text_metrics.h"
@@ -27,23 +28,17 @@ namespace pr {
 
 namespace {
 
-// A drawn scale at or above this stretches a picture (a one-unit slice widened into a bar):
-// such pictures are rasterized at one pixel per unit on that axis and sampled without
-// filtering, so the slice's edge neither fades nor bleeds.
-constexpr double kStretch = 4;
-// Pictures drawn at about twice their size are rasterized that large, up to this many pixels.
-constexpr int kMaxDetailPixels = 2048;
+using Mapping = ViewMapping;
+
+SDL_FRect sdl_rect(const FRect& r) { return SDL_FRect{r.x, r.y, r.w, r.h}; }
+FRect frect(const SDL_FRect& r) { return FRect{r.x, r.y, r.w, r.h}; }
+
 // Rasterized texts not drawn for this many frames are dropped (checked as often): counters
 // change all the time and their old numbers rarely come back.
 constexpr int64_t kTextUnusedFrames = 10;
 // How often (in frames) the heap's free pages go back to the system after textures came or
 // went: rasters, decoded files and rendered lines are large and short-lived.
 constexpr int64_t kTrimFrames = 60;
-// The platform's point particle: a soft dot this many units across at size 1.
-constexpr double kPointUnits = 8;
-constexpr int kPointPixels = 32;
-// A picture drawn within this many pixels of its raster's size is drawn at that size.
-constexpr double kNativeSlack = 0.01;
 // Sprites are drawn as rectangles made of cells this many raster pixels wide that hold
 // everything visible: fewer pixels than the whole frame, few enough rectangles.
 constexpr int kCoverCell = 32;
@@ -76,44 +71,7 @@ constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
 constexpr int64_t kMinFadePixels = 128 * 128;
 
-// Scene units to output pixels: the view's top-left corner lands at (ox, oy).
-struct Mapping {
-  double s = 1, ox = 0, oy = 0, left = 0, top = 0;
-  float px(double x) const { return static_cast<float>(ox + (x - left) * s); }
-  float py(double y) const { return static_cast<float>(oy + (y - top) * s); }
-};
 
-int pixels(double units) { return std::max(1, static_cast<int>(std::lround(units))); }
-
-// Pictures of at least this many frames are animations that show a new frame nearly every game
-// frame (the gnomes): they keep their base detail when zoomed, since a zoom that doubled it
-// would rasterize the whole animation once more, one frame at a time, while it plays.
-constexpr int kAnimationFrames = 10;
-
-// Pictures soft enough all over (the ore's light: a glow of gradients) to be rasterized at half
-// the detail of the others and drawn magnified, which looks the same and holds a quarter of the
-// pixels (the light's two frames took 3.6 MB at 540x960).
-constexpr SpriteId kSoftPictures[] = {spr("sp_main_ore_light1")};
-
-// Raster size along one axis for a picture units long (of the sprite `info`) drawn at scale
-// (display scale s).
-int raster_size(const SpriteInfo& info, double units, double scale, double s) {
-  double a = std::fabs(scale);
-  if (a >= kStretch) return pixels(units);
-  for (SpriteId soft : kSoftPictures)
-    if (&info == &sprite_info(soft)) s *= 0.5;  // the manifest's own entry
-  if (a >= 1.5 && info.frames < kAnimationFrames && units * s * 2 <= kMaxDetailPixels)
-    return pixels(units * s * 2);
-  return pixels(units * s);
-}
-
-int wrap_frame(int frame, int frames) {
-  if (frames <= 0) return 0;
-  frame %= frames;
-  return frame < 0 ? frame + frames : frame;
-}
-
-Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255), 0L, 255L)); }
 
 // A texture of the part r of the image (all of it by default).
 SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
@@ -170,13 +128,9 @@ Image point_image() {
   Image img;
   img.width = img.height = kPointPixels;
   img.pixels.resize(kPointPixels * kPointPixels);
-  double r = kPointPixels / 2.0;
   for (int y = 0; y < kPointPixels; ++y)
-    for (int x = 0; x < kPointPixels; ++x) {
-      double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
-      double a = std::pow(std::clamp(1 - d, 0.0, 1.0), 1.5);
-      img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(byte(a)) << 24) | 0xFFFFFFu;
-    }
+    for (int x = 0; x < kPointPixels; ++x)
+      img.pixels[y * kPointPixels + x] = (static_cast<uint32_t>(point_alpha(x, y)) << 24) | 0xFFFFFFu;
   return img;
 }
 
@@ -192,50 +146,7 @@ Image premultiply(const Image& img, bool additive) {
   return out;
 }
 
-// Where a texture's pixels land: its pixel position (u, v) at o + u * ex + v * ey.
-struct Affine {
-  double ox = 0, oy = 0, exx = 1, exy = 0, eyx = 0, eyy = 1;
-};
 
-// The map of a texture w x h pixels drawn into dst, mirrored as asked, then turned by
-// degrees clockwise about dst's corner plus center (SDL_RenderCopyExF's drawing).
-Affine place_texture(int w, int h, const SDL_FRect& dst, bool flip_x, bool flip_y,
-                     double degrees = 0, SDL_FPoint center = {}) {
-  double kx = dst.w / w, ky = dst.h / h;
-  Affine a{dst.x, dst.y, kx, 0, 0, ky};
-  if (flip_x) {
-    a.ox += dst.w;
-    a.exx = -kx;
-  }
-  if (flip_y) {
-    a.oy += dst.h;
-    a.eyy = -ky;
-  }
-  if (degrees != 0) {
-    double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
-    double px = dst.x + center.x, py = dst.y + center.y, dx = a.ox - px, dy = a.oy - py;
-    a = Affine{px + c * dx - s * dy, py + s * dx + c * dy, c * a.exx - s * a.exy,
-               s * a.exx + c * a.exy, c * a.eyx - s * a.eyy, s * a.eyx + c * a.eyy};
-  }
-  return a;
-}
-
-// Where a part [from, from + len) of [0, total) units lands in a raster of n pixels.
-struct Span {
-  int p0 = 0, p1 = 0;       // source pixels
-  double u0 = 0, u1 = 0;    // the units they cover
-};
-
-bool clip_span(double from, double len, double total, int n, Span& out) {
-  double a = std::clamp(from, 0.0, total), b = std::clamp(from + len, 0.0, total);
-  if (b <= a || total <= 0) return false;
-  double k = n / total;
-  out.p0 = std::clamp(static_cast<int>(std::lround(a * k)), 0, n - 1);
-  out.p1 = std::clamp(static_cast<int>(std::lround(b * k)), out.p0 + 1, n);
-  out.u0 = out.p0 / k;
-  out.u1 = out.p1 / k;
-  return true;
-}
 
 }  // namespace
 
@@ -525,66 +436,32 @@ struct Renderer::State {
     return it->second.tex ? &it->second : nullptr;
   }
 
-  // Where a sprite lands: its texture and the rectangle it fills in output pixels, mirrored
-  // as asked, then turned by angle degrees clockwise about the rectangle's corner plus center.
+  // Where a sprite lands: its texture and where the shared geometry puts it.
   struct SpritePlace {
     const SpriteTex* t = nullptr;
-    SDL_FRect dst{};
-    SDL_FPoint center{};
-    double angle = 0;
-    bool flip_x = false, flip_y = false;
-    bool nearest = false;  // sampled without filtering
+    SpriteGeometry g;
   };
-
-  // A picture drawn at its raster's own size maps pixels one to one: it moves to whole pixels
-  // (at most half a pixel) and is then sampled without filtering, which is cheaper.
-  static bool at_raster_size(SDL_FRect& dst, int w, int h) {
-    if (std::fabs(dst.w - w) >= kNativeSlack || std::fabs(dst.h - h) >= kNativeSlack) return false;
-    dst = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
-                    static_cast<float>(h)};
-    return true;
-  }
 
   bool place_sprite(SpriteId sprite, int frame, double x, double y, double xs, double ys,
                     double angle, const Mapping& m, SpritePlace& p) {
-    if (sprite < 0 || sprite >= kSpriteCount || xs == 0 || ys == 0) return false;
-    const SpriteInfo& info = sprite_info(sprite);
-    frame = wrap_frame(frame, info.frames);
-    int w = raster_size(info, info.width, xs, m.s), h = raster_size(info, info.height, ys, m.s);
-    p.t = sprite_texture(sprite, frame, w, h);
+    SpriteRaster r;
+    if (!sprite_raster(sprite, frame, xs, ys, m.s, r)) return false;
+    p.t = sprite_texture(sprite, r.frame, r.w, r.h);
     if (!p.t) return false;
-    place_geometry(info, w, h, x, y, xs, ys, angle, m, p);
+    p.g = place_geometry(sprite_info(sprite), r.w, r.h, x, y, xs, ys, angle, m);
     return true;
-  }
-
-  // Where a picture rasterized at w x h pixels lands, drawn at (x, y) with those scales and angle.
-  static void place_geometry(const SpriteInfo& info, int w, int h, double x, double y, double xs,
-                             double ys, double angle, const Mapping& m, SpritePlace& p) {
-    p.flip_x = xs < 0;
-    p.flip_y = ys < 0;
-    double ax = std::fabs(xs) * m.s, ay = std::fabs(ys) * m.s;
-    // Mirroring happens about the origin, which then sits that far from the other edge.
-    double origin_x = (p.flip_x ? info.width - info.origin_x : info.origin_x) * ax;
-    double origin_y = (p.flip_y ? info.height - info.origin_y : info.origin_y) * ay;
-    p.dst = SDL_FRect{static_cast<float>(m.px(x) - origin_x),
-                      static_cast<float>(m.py(y) - origin_y), static_cast<float>(info.width * ax),
-                      static_cast<float>(info.height * ay)};
-    p.center = SDL_FPoint{static_cast<float>(origin_x), static_cast<float>(origin_y)};
-    // The game turns counter-clockwise; SDL turns clockwise on a y-down screen.
-    p.angle = -angle;
-    bool stretched = std::fabs(xs) >= kStretch || std::fabs(ys) >= kStretch;
-    p.nearest = stretched || (angle == 0 && at_raster_size(p.dst, w, h));
   }
 
   // Whether a command paints every pixel of the area with an opaque picture, hiding what was
   // drawn there before.
   bool paints_over(const DrawCmd& c, const Mapping& m, const SDL_Rect& area) {
     SpritePlace p;
-    if (c.op != DrawOp::sprite || c.angle != 0 || byte(c.alpha) != 255 ||
+    if (c.op != DrawOp::sprite || c.angle != 0 || level(c.alpha) != 255 ||
         !place_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, 0, m, p) || !p.t->opaque)
       return false;
-    return p.dst.x <= area.x && p.dst.y <= area.y && p.dst.x + p.dst.w >= area.x + area.w &&
-           p.dst.y + p.dst.h >= area.y + area.h;
+    const FRect& d = p.g.dst;
+    return d.x <= area.x && d.y <= area.y && d.x + d.w >= area.x + area.w &&
+           d.y + d.h >= area.y + area.h;
   }
 
   // Sets how a sprite texture is sampled and blended; an opaque picture drawn at full alpha
@@ -592,7 +469,7 @@ struct Renderer::State {
   void set_sprite_look(const SpriteTex& t, Color color, double alpha, bool additive,
                        bool nearest) {
     SDL_BlendMode blend = additive                      ? SDL_BLENDMODE_ADD
-                          : t.opaque && byte(alpha) == 255 ? SDL_BLENDMODE_NONE
+                          : t.opaque && level(alpha) == 255 ? SDL_BLENDMODE_NONE
                                                         : SDL_BLENDMODE_BLEND;
     set_look(t.tex, color, alpha, blend);
     set_scale_mode(t.tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -613,7 +490,7 @@ struct Renderer::State {
     SDL_BlendMode blend;
     SDL_GetTextureBlendMode(t.tex, &blend);
     // Solid cells drawn at full alpha replace what is behind them: the same pixels as blending.
-    if (!t.solid.empty() && blend == SDL_BLENDMODE_BLEND && byte(alpha) == 255) {
+    if (!t.solid.empty() && blend == SDL_BLENDMODE_BLEND && level(alpha) == 255) {
       SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_NONE);
       draw_rects(t, t.solid, src, a, color, alpha);
       SDL_SetTextureBlendMode(t.tex, blend);
@@ -628,7 +505,7 @@ struct Renderer::State {
   void draw_rects(const SpriteTex& t, const std::vector<PixelRect>& rects, const SDL_Rect& src,
                   const Affine& a, Color color, double alpha) {
     SDL_Color look{static_cast<Uint8>(color_red(color)), static_cast<Uint8>(color_green(color)),
-                   static_cast<Uint8>(color_blue(color)), byte(alpha)};
+                   static_cast<Uint8>(color_blue(color)), level(alpha)};
     vertices.clear();
     indices.clear();
     // Only within the texture's part: the cells reach past it only where nothing shows.
@@ -713,12 +590,10 @@ struct Renderer::State {
   // to the rectangle moves with its corner.
   SDL_FRect whole(const SDL_FRect& r, SDL_FPoint* center = nullptr) const {
     if (pieces) return r;
-    float x0 = std::round(r.x), y0 = std::round(r.y);
-    if (center) {
-      center->x += r.x - x0;
-      center->y += r.y - y0;
-    }
-    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+    FPoint c = center ? FPoint{center->x, center->y} : FPoint{};
+    SDL_FRect out = sdl_rect(whole_pixels(frect(r), &c));
+    if (center) *center = SDL_FPoint{c.x, c.y};
+    return out;
   }
 
   // Copies the part src of a texture (all of it when null) into dst, mirrored, then turned by
@@ -748,7 +623,7 @@ struct Renderer::State {
 
   void set_look(SDL_Texture* tex, Color color, double alpha, SDL_BlendMode blend) {
     SDL_SetTextureColorMod(tex, color_red(color), color_green(color), color_blue(color));
-    SDL_SetTextureAlphaMod(tex, byte(alpha));
+    SDL_SetTextureAlphaMod(tex, level(alpha));
     SDL_SetTextureBlendMode(tex, blend);
   }
 
@@ -757,47 +632,28 @@ struct Renderer::State {
     SpritePlace p;
     if (alpha <= 0 || !place_sprite(sprite, frame, x, y, xs, ys, angle, m, p)) return;
     const SpriteTex& t = *p.t;
-    set_sprite_look(t, color, alpha, additive, p.nearest);
+    set_sprite_look(t, color, alpha, additive, p.g.nearest);
     if (pieces) {
-      draw_pieces(t, SDL_Rect{0, 0, t.w, t.h},
-                  place_texture(t.w, t.h, p.dst, p.flip_x, p.flip_y, p.angle, p.center), color,
-                  alpha);
+      draw_pieces(t, SDL_Rect{0, 0, t.w, t.h}, place_texture(t.w, t.h, p.g), color, alpha);
       return;
     }
-    copy(t.tex, nullptr, p.dst, p.angle, p.center, p.flip_x, p.flip_y);
+    copy(t.tex, nullptr, sdl_rect(p.g.dst), p.g.angle, SDL_FPoint{p.g.center.x, p.g.center.y},
+         p.g.flip_x, p.g.flip_y);
   }
 
   // A sub-rectangle of a frame (in the frame's units), its top-left corner at (x, y).
   void draw_sprite_part(const DrawCmd& c, const Mapping& m) {
-    if (c.sprite < 0 || c.sprite >= kSpriteCount || c.xscale == 0 || c.yscale == 0) return;
-    if (c.alpha <= 0) return;
-    const SpriteInfo& info = sprite_info(c.sprite);
-    int frame = wrap_frame(c.frame, info.frames);
-    int w = raster_size(info, info.width, c.xscale, m.s),
-        h = raster_size(info, info.height, c.yscale, m.s);
-    Span sx, sy;
-    if (!clip_span(c.left, c.width, info.width, w, sx) ||
-        !clip_span(c.top, c.height, info.height, h, sy))
-      return;
-    const SpriteTex* t = sprite_texture(c.sprite, frame, w, h);
+    PartGeometry g;
+    if (!place_sprite_part(c, m, g)) return;
+    const SpriteTex* t = sprite_texture(c.sprite, g.raster.frame, g.raster.w, g.raster.h);
     if (!t) return;
-    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
-    double x0 = c.x + (sx.u0 - c.left) * c.xscale, x1 = c.x + (sx.u1 - c.left) * c.xscale;
-    double y0 = c.y + (sy.u0 - c.top) * c.yscale, y1 = c.y + (sy.u1 - c.top) * c.yscale;
-    SDL_FRect dst{m.px(std::min(x0, x1)), m.py(std::min(y0, y1)),
-                  static_cast<float>(std::fabs(x1 - x0) * m.s),
-                  static_cast<float>(std::fabs(y1 - y0) * m.s)};
-    bool stretched = std::fabs(c.xscale) >= kStretch || std::fabs(c.yscale) >= kStretch;
-    set_sprite_look(*t, c.color, c.alpha, false, stretched || at_raster_size(dst, src.w, src.h));
+    SDL_Rect src{g.src.x, g.src.y, g.src.w, g.src.h};
+    set_sprite_look(*t, c.color, c.alpha, false, g.nearest);
     if (pieces) {
-      // The part's map, moved so that the part's corner lands where the whole texture's would.
-      Affine a = place_texture(src.w, src.h, dst, c.xscale < 0, c.yscale < 0);
-      a.ox -= src.x * a.exx;
-      a.oy -= src.y * a.eyy;
-      draw_pieces(*t, src, a, c.color, c.alpha);
+      draw_pieces(*t, src, place_part_texture(g), c.color, c.alpha);
       return;
     }
-    copy(t->tex, &src, dst, 0, {}, c.xscale < 0, c.yscale < 0);
+    copy(t->tex, &src, sdl_rect(g.dst), 0, {}, g.flip_x, g.flip_y);
   }
 
   // ---- text ----
@@ -806,7 +662,7 @@ struct Renderer::State {
     if (!fonts[font]) {
       std::string path = font_path(font);
       if (path.empty()) return nullptr;
-      int size = pixels(font_info(font).size * scale);
+      int size = raster_pixels(font_info(font).size * scale);
       fonts[font] = shared_fonts ? static_cast<TTF_Font*>(shared_fonts->open(font, size))
                                  : TTF_OpenFont(path.c_str(), size);
     }
@@ -842,20 +698,11 @@ struct Renderer::State {
   void draw_text(const DrawCmd& c, const Mapping& m) {
     if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
     TextBlock& block = text_block(c.font, c.text, c.wrap_width);
-    double lh = text.line_height(c.font);
-    double step = c.sep < 0 ? lh : c.sep;
-    double height = step * static_cast<double>(block.lines.size() - 1) + lh;
-    double top = c.valign == VAlign::middle ? -height / 2 : c.valign == VAlign::bottom ? -height : 0;
-    double ax = std::fabs(c.xscale), ay = std::fabs(c.yscale);
+    TextBlockGeometry b = place_text_block(c, text.line_height(c.font), block.lines.size());
     for (size_t i = 0; i < block.lines.size(); ++i) {
       const Line& l = block.lines[i];
       if (!l.tex) continue;
-      double left = c.halign == HAlign::center ? -l.width / 2 : c.halign == HAlign::right ? -l.width : 0;
-      // The line's box comes from the measured width; the raster is centred in it.
-      double dx = left * m.s + (l.width * m.s - l.w) / 2;
-      double dy = (top + step * static_cast<double>(i)) * m.s + (lh * m.s - l.h) / 2;
-      SDL_FRect dst{static_cast<float>(m.px(c.x) + dx * ax), static_cast<float>(m.py(c.y) + dy * ay),
-                    static_cast<float>(l.w * ax), static_cast<float>(l.h * ay)};
+      SDL_FRect dst = sdl_rect(place_text_line(c, m, b, i, l.width, l.w, l.h));
       set_look(l.tex, c.color, c.alpha, SDL_BLENDMODE_BLEND);
       copy(l.tex, nullptr, dst);
     }
@@ -895,13 +742,9 @@ struct Renderer::State {
 
   void draw_rect(const DrawCmd& c, const Mapping& m) {
     if (c.alpha <= 0) return;
-    double l = std::min(c.x, c.x2), r = std::max(c.x, c.x2);
-    double t = std::min(c.y, c.y2), b = std::max(c.y, c.y2);
-    SDL_FRect rect{m.px(l), m.py(t), static_cast<float>((r - l) * m.s),
-                   static_cast<float>((b - t) * m.s)};
-    rect = whole(rect);
+    SDL_FRect rect = whole(sdl_rect(place_rect(c, m)));
     SDL_Color look{static_cast<Uint8>(color_red(c.color)), static_cast<Uint8>(color_green(c.color)),
-                   static_cast<Uint8>(color_blue(c.color)), byte(c.alpha)};
+                   static_cast<Uint8>(color_blue(c.color)), level(c.alpha)};
     if (recording) {
       DrawRecord d;
       d.kind = DrawRecord::Kind::fill;
@@ -976,22 +819,19 @@ struct Renderer::State {
       int w = kPointPixels, h = kPointPixels;
       Affine a;
       if (p.sprite >= 0) {
-        if (p.sprite >= kSpriteCount || p.xscale == 0 || p.yscale == 0) continue;
-        const SpriteInfo& info = sprite_info(p.sprite);
-        double xs = p.size * p.xscale, ys = p.size * p.yscale;
-        w = raster_size(info, info.width, xs, m.s);
-        h = raster_size(info, info.height, ys, m.s);
-        SpritePlace place;
-        place_geometry(info, w, h, p.x, p.y, xs, ys, p.angle, m, place);
-        a = place_texture(w, h, place.dst, place.flip_x, place.flip_y, place.angle, place.center);
+        SpriteRaster r;
+        if (!sprite_raster(p.sprite, 0, p.size * p.xscale, p.size * p.yscale, m.s, r)) continue;
+        w = r.w;
+        h = r.h;
+        a = place_texture(w, h, place_geometry(sprite_info(p.sprite), w, h, p.x, p.y,
+                                               p.size * p.xscale, p.size * p.yscale, p.angle, m));
       } else {
-        double dw = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
-        double dh = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
-        a = Affine{m.px(p.x) - dw / 2, m.py(p.y) - dh / 2, dw / w, 0, 0, dh / h};
+        DRect d = place_point(p, m);
+        a = Affine{d.x, d.y, d.w / w, 0, 0, d.h / h};
       }
       const PixelRect* at = sheet_picture(p.sprite, p.additive, w, h);
       if (!at) return false;
-      Uint8 alpha = byte(p.alpha);
+      Uint8 alpha = level(p.alpha);
       auto scaled = [&](int v) { return static_cast<Uint8>((v * alpha + 127) / 255); };
       SDL_Color look{scaled(color_red(p.color)), scaled(color_green(p.color)),
                      scaled(color_blue(p.color)), alpha};
@@ -1012,10 +852,9 @@ struct Renderer::State {
       }
       SDL_Texture* tex = point_texture();
       if (!tex || p.size <= 0 || p.alpha <= 0) continue;
-      double w = kPointUnits * p.size * std::fabs(p.xscale) * m.s;
-      double h = kPointUnits * p.size * std::fabs(p.yscale) * m.s;
-      SDL_FRect dst{static_cast<float>(m.px(p.x) - w / 2), static_cast<float>(m.py(p.y) - h / 2),
-                    static_cast<float>(w), static_cast<float>(h)};
+      DRect d = place_point(p, m);
+      SDL_FRect dst{static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.w),
+                    static_cast<float>(d.h)};
       set_look(tex, p.color, p.alpha, p.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
       copy(tex, nullptr, dst);
     }
@@ -1034,7 +873,7 @@ struct Renderer::State {
       drop_target(id);
       return;
     }
-    int w = pixels(su.width * scale), h = pixels(su.height * scale);
+    int w = image_pixels(su.width, scale), h = image_pixels(su.height, scale);
     t.shown = frame;
     if (t.tex && t.version == su.version && t.w == w && t.h == h) return;
     if (t.drawing) return;  // an image drawn into itself shows what it had
@@ -1057,7 +896,7 @@ struct Renderer::State {
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
     SDL_RenderClear(sdl);
-    Mapping inside{scale, 0, 0, 0, 0};
+    Mapping inside = map_image(scale);
     for (const DrawCmd& c : su.content) draw_cmd(canvas, c, inside);
     serials.erase(t.tex);  // its pixels changed
     t.version = su.version;
@@ -1069,15 +908,11 @@ struct Renderer::State {
     const Surface& su = canvas.surfaces()[c.surface];
     const Target& t = targets[c.surface];
     if (!t.tex) return;
-    Span sx, sy;
-    if (!clip_span(c.left, c.width, su.width, t.w, sx) ||
-        !clip_span(c.top, c.height, su.height, t.h, sy))
-      return;
-    SDL_Rect src{sx.p0, sy.p0, sx.p1 - sx.p0, sy.p1 - sy.p0};
-    SDL_FRect dst{m.px(c.x + sx.u0 - c.left), m.py(c.y + sy.u0 - c.top),
-                  static_cast<float>((sx.u1 - sx.u0) * m.s),
-                  static_cast<float>((sy.u1 - sy.u0) * m.s)};
-    Uint8 a = byte(c.alpha), fade = t.premultiplied ? a : 255;
+    ImagePart part;
+    if (!place_image_part(c, su, t.w, t.h, m, part)) return;
+    SDL_Rect src{part.src.x, part.src.y, part.src.w, part.src.h};
+    SDL_FRect dst = sdl_rect(part.dst);
+    Uint8 a = level(c.alpha), fade = t.premultiplied ? a : 255;
     SDL_SetTextureColorMod(t.tex, fade, fade, fade);
     SDL_SetTextureAlphaMod(t.tex, a);
     copy(t.tex, &src, dst);
@@ -1145,10 +980,9 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
 
   SDL_SetRenderTarget(st.sdl, nullptr);
   SDL_RenderSetClipRect(st.sdl, nullptr);
-  Mapping m{s, st.placement.x, st.placement.y, view.left, view.top};
-  SDL_Rect clip{static_cast<int>(std::lround(m.ox)), static_cast<int>(std::lround(m.oy)),
-                static_cast<int>(std::lround(view.width * s)),
-                static_cast<int>(std::lround(view.height * s))};
+  Mapping m = map_view(st.placement, view);
+  const IRect vc = view_clip(m, view);
+  SDL_Rect clip{vc.x, vc.y, vc.w, vc.h};
   // Clearing costs a pass over the output; it is not needed when the view fills the output
   // (no bars) and the first picture paints all of it.
   const std::vector<DrawCmd>& cmds = canvas.frame();

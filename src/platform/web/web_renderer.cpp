@@ -2,29 +2,349 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/draw_geometry.h"
+#include "engine/particles.h"
+#include "engine/window_loop.h"
+
 namespace pr {
 
 namespace {
-EM_JS(void, js_fill_frame, (int w, int h), {
-  const c = document.getElementById("game");
-  if (c.width != w || c.height != h) { c.width = w; c.height = h; }
-  const g = c.getContext("2d");
-  g.fillStyle = "#302010";
-  g.fillRect(0, 0, w, h);
+
+// The operations of the list, each its code followed by a fixed number of values. They are
+// read by page/renderer.js, which must agree on the codes and the order of the values.
+enum Op : int {
+  kFrame = 1,       // width, height, clip x, y, w, h
+  kImage = 2,       // sprite (-1 the point), frame, raster w, h, source x, y, w, h,
+                    // map a, b, c, d, e, f, tint, alpha, flags
+  kText = 3,        // font, pixel size, text start, length, centre x, y, scale x, y, colour, alpha
+  kFill = 4,        // x, y, w, h, colour, alpha
+  kImageBegin = 5,  // image, w, h: later operations draw into it, cleared
+  kImageEnd = 6,    // back to the output
+  kImageDraw = 7,   // image, source x, y, w, h, destination x, y, w, h, alpha
+};
+constexpr int kAdditive = 1, kSmooth = 2;
+
+// Rasterized texts' lines are kept this many different texts at most, then forgotten.
+constexpr size_t kMaxTextBlocks = 4000;
+
+// The length of UTF-8 text in UTF-16 units, as the page's strings count.
+size_t utf16_length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;  // outside the basic plane: a surrogate pair
+  }
+  return n;
+}
+
+EM_JS(void, js_draw_list, (const double* list, int count, const char* pool, int pool_bytes), {
+  PebbleRenderer.draw(HEAPF64, list >> 3, count, HEAPU8, pool, pool_bytes);
 });
+
+EM_JS(int, js_screenshot_list,
+      (const double* list, int count, const char* pool, int pool_bytes, int w, int h,
+       const char* file, char* error, int error_size),
+      {
+        const why = PebbleRenderer.screenshot(HEAPF64, list >> 3, count, HEAPU8, pool,
+                                              pool_bytes, w, h, UTF8ToString(file), FS);
+        if (!why) return 1;
+        stringToUTF8(why, error, error_size);
+        return 0;
+      });
+
 }  // namespace
 
-bool WebRenderer::draw(const Canvas&, const View&, int out_w, int out_h) {
-  js_fill_frame(out_w, out_h);
+struct WebRenderer::State {
+  explicit State(TextMetrics& t) : text(t) {}
+
+  // A text after line breaking, and each line's measured width.
+  struct TextBlock {
+    std::vector<std::string> lines;
+    std::vector<double> widths;
+  };
+  // What the page's copy of an off-screen image holds.
+  struct Image {
+    unsigned version = 0;
+    int w = 0, h = 0;
+    bool drawn = false;
+  };
+
+  TextMetrics& text;
+  std::unordered_map<std::string, TextBlock> blocks;
+  std::vector<Image> images;
+  double scale = 0;
+  // The list being built: off-screen images' updates, then the frame; and the last frame sent.
+  std::vector<double> list, frame_list, last_list;
+  std::string pool, frame_pool, last_pool;
+  size_t pool_units = 0, frame_pool_units = 0;
+  bool last_valid = false;
+
+  std::vector<double>* out = &list;
+  std::string* out_pool = &pool;
+  size_t* out_units = &pool_units;
+
+  void put(std::initializer_list<double> v) { out->insert(out->end(), v); }
+
+  const TextBlock& block(FontId font, const std::string& str, double wrap) {
+    std::string key = std::to_string(font) + '\x1f' + std::to_string(wrap) + '\x1f' + str;
+    auto it = blocks.find(key);
+    if (it != blocks.end()) return it->second;
+    if (blocks.size() >= kMaxTextBlocks) blocks.clear();
+    TextBlock b;
+    b.lines = text.lines(font, str, wrap);
+    for (const std::string& l : b.lines) b.widths.push_back(text.width(font, l));
+    return blocks.emplace(std::move(key), std::move(b)).first->second;
+  }
+
+  void image(SpriteId sprite, int frame, int w, int h, const IRect& src, const Affine& a,
+             Color color, double alpha, int flags) {
+    put({kImage, static_cast<double>(sprite), static_cast<double>(frame), static_cast<double>(w),
+         static_cast<double>(h), static_cast<double>(src.x), static_cast<double>(src.y),
+         static_cast<double>(src.w), static_cast<double>(src.h), a.exx, a.exy, a.eyx, a.eyy, a.ox,
+         a.oy, static_cast<double>(color), level(alpha) / 255.0, static_cast<double>(flags)});
+  }
+
+  void sprite(SpriteId s, int frame, double x, double y, double xs, double ys, double angle,
+              Color color, double alpha, bool additive, const ViewMapping& m) {
+    SpriteRaster r;
+    if (alpha <= 0 || !sprite_raster(s, frame, xs, ys, m.s, r)) return;
+    SpriteGeometry g = place_geometry(sprite_info(s), r.w, r.h, x, y, xs, ys, angle, m);
+    // Edges on whole pixels, as the desktop's screenshots have them: pictures that meet (a
+    // bar's stretched middle and its caps) leave no seam.
+    g.dst = whole_pixels(g.dst, &g.center);
+    image(s, r.frame, r.w, r.h, IRect{0, 0, r.w, r.h}, place_texture(r.w, r.h, g), color, alpha,
+          (additive ? kAdditive : 0) | (g.nearest ? 0 : kSmooth));
+  }
+
+  void sprite_part(const DrawCmd& c, const ViewMapping& m) {
+    PartGeometry g;
+    if (!place_sprite_part(c, m, g)) return;
+    g.dst = whole_pixels(g.dst);
+    image(c.sprite, g.raster.frame, g.raster.w, g.raster.h, g.src, place_part_texture(g),
+          c.color, c.alpha, g.nearest ? 0 : kSmooth);
+  }
+
+  void text_lines(const DrawCmd& c, const ViewMapping& m) {
+    if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
+    const TextBlock& b = block(c.font, c.text, c.wrap_width);
+    TextBlockGeometry g = place_text_block(c, text.line_height(c.font), b.lines.size());
+    const double px = raster_pixels(font_info(c.font).size * scale);
+    for (size_t i = 0; i < b.lines.size(); ++i) {
+      if (b.lines[i].empty()) continue;
+      FRect centre = place_text_line(c, m, g, i, b.widths[i], 0, 0);
+      size_t units = utf16_length(b.lines[i]);
+      put({kText, static_cast<double>(c.font), px, static_cast<double>(*out_units),
+           static_cast<double>(units), centre.x, centre.y, std::fabs(c.xscale),
+           std::fabs(c.yscale), static_cast<double>(c.color), level(c.alpha) / 255.0});
+      *out_pool += b.lines[i];
+      *out_units += units;
+    }
+  }
+
+  void rect(const DrawCmd& c, const ViewMapping& m) {
+    if (c.alpha <= 0) return;
+    FRect r = whole_pixels(place_rect(c, m));
+    put({kFill, r.x, r.y, r.w, r.h, static_cast<double>(c.color), level(c.alpha) / 255.0});
+  }
+
+  void particles(const DrawCmd& c, const ViewMapping& m) {
+    if (!c.particles) return;
+    for (const ParticleView& p : c.particles->particles) {
+      if (p.sprite >= 0) {
+        sprite(p.sprite, 0, p.x, p.y, p.size * p.xscale, p.size * p.yscale, p.angle, p.color,
+               p.alpha, p.additive, m);
+        continue;
+      }
+      if (p.size <= 0 || p.alpha <= 0) continue;
+      DRect d = place_point(p, m);
+      FRect dst = whole_pixels(FRect{static_cast<float>(d.x), static_cast<float>(d.y),
+                                     static_cast<float>(d.w), static_cast<float>(d.h)});
+      image(-1, 0, kPointPixels, kPointPixels, IRect{0, 0, kPointPixels, kPointPixels},
+            place_texture(kPointPixels, kPointPixels, dst, false, false), p.color, p.alpha,
+            (p.additive ? kAdditive : 0) | kSmooth);
+    }
+  }
+
+  void surface(const Canvas& canvas, const DrawCmd& c, const ViewMapping& m) {
+    if (!canvas.surface_exists(c.surface) || c.surface >= static_cast<int>(images.size())) return;
+    const Image& im = images[c.surface];
+    if (!im.drawn) return;
+    ImagePart part;
+    if (!place_image_part(c, canvas.surfaces()[c.surface], im.w, im.h, m, part)) return;
+    FRect d = whole_pixels(part.dst);
+    put({kImageDraw, static_cast<double>(c.surface), static_cast<double>(part.src.x),
+         static_cast<double>(part.src.y), static_cast<double>(part.src.w),
+         static_cast<double>(part.src.h), d.x, d.y, d.w, d.h, level(c.alpha) / 255.0});
+  }
+
+  void cmd(const Canvas& canvas, const DrawCmd& c, const ViewMapping& m) {
+    switch (c.op) {
+      case DrawOp::sprite:
+        sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, c.angle, c.color, c.alpha, false,
+               m);
+        break;
+      case DrawOp::sprite_part: sprite_part(c, m); break;
+      case DrawOp::text: text_lines(c, m); break;
+      case DrawOp::rect: rect(c, m); break;
+      case DrawOp::surface: surface(canvas, c, m); break;
+      case DrawOp::particles: particles(c, m); break;
+    }
+  }
+
+  // Puts an off-screen image's content into the list when the page's copy is out of date (or
+  // always, for a screenshot's own copies), the images it draws first.
+  void update_image(const Canvas& canvas, int id, bool always, std::vector<char>& busy) {
+    const auto& surfaces = canvas.surfaces();
+    if (images.size() < surfaces.size()) images.resize(surfaces.size());
+    if (busy.size() < surfaces.size()) busy.resize(surfaces.size(), 0);
+    const Surface& su = surfaces[id];
+    Image& im = images[id];
+    if (!su.exists) {
+      im = Image{};
+      return;
+    }
+    int w = image_pixels(su.width, scale), h = image_pixels(su.height, scale);
+    if (busy[id]) return;  // an image drawn into itself shows what it had
+    if (!always && im.drawn && im.version == su.version && im.w == w && im.h == h) return;
+    busy[id] = 1;
+    for (const DrawCmd& c : su.content)
+      if (c.op == DrawOp::surface && canvas.surface_exists(c.surface) && c.surface != id)
+        update_image(canvas, c.surface, always, busy);
+    im.w = w;
+    im.h = h;
+    put({kImageBegin, static_cast<double>(id), static_cast<double>(w), static_cast<double>(h)});
+    ViewMapping inside = map_image(scale);
+    for (const DrawCmd& c : su.content) cmd(canvas, c, inside);
+    put({kImageEnd});
+    im.version = su.version;
+    im.drawn = true;
+  }
+
+  // Builds the whole frame: the images' updates into list/pool, the frame into frame_list and
+  // frame_pool. False when the output or the view is empty.
+  bool build(const Canvas& canvas, const View& view, int out_w, int out_h, bool always) {
+    list.clear();
+    pool.clear();
+    pool_units = 0;
+    frame_list.clear();
+    frame_pool.clear();
+    frame_pool_units = 0;
+    if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return false;
+    Placement placement = place_view(view, out_w, out_h);
+    scale = placement.scale;
+    ViewMapping m = map_view(placement, view);
+    std::vector<char> busy;
+    out = &list;
+    out_pool = &pool;
+    out_units = &pool_units;
+    const auto& surfaces = canvas.surfaces();
+    for (const DrawCmd& c : canvas.frame())
+      if (c.target < 0 && c.op == DrawOp::surface && c.surface >= 0 &&
+          c.surface < static_cast<int>(surfaces.size()))
+        update_image(canvas, c.surface, always, busy);
+    // The image texts' pool goes first; the frame's texts count on from its end.
+    out = &frame_list;
+    out_pool = &frame_pool;
+    out_units = &frame_pool_units;
+    frame_pool_units = pool_units;
+    IRect clip = view_clip(m, view);
+    put({kFrame, static_cast<double>(out_w), static_cast<double>(out_h),
+         static_cast<double>(clip.x), static_cast<double>(clip.y), static_cast<double>(clip.w),
+         static_cast<double>(clip.h)});
+    for (const DrawCmd& c : canvas.frame())
+      if (c.target < 0) cmd(canvas, c, m);
+    return true;
+  }
+
+  // The images' updates and the frame as one list and one pool.
+  void join() {
+    list.insert(list.end(), frame_list.begin(), frame_list.end());
+    pool += frame_pool;
+  }
+};
+
+WebRenderer::WebRenderer(TextMetrics& text) : state_(std::make_unique<State>(text)) {}
+WebRenderer::~WebRenderer() = default;
+
+bool WebRenderer::draw(const Canvas& canvas, const View& view, int out_w, int out_h) {
+  State& st = *state_;
+  if (!st.build(canvas, view, out_w, out_h, false)) return false;
+  // The frame's texts are compared with their offsets from the frame's own start, so an image
+  // update before them does not make an unchanged frame look changed.
+  const bool same = st.list.empty() && st.last_valid && st.frame_list == st.last_list &&
+                    st.frame_pool == st.last_pool;
+  if (same) return false;
+  st.last_list = st.frame_list;
+  st.last_pool = st.frame_pool;
+  st.last_valid = st.list.empty();  // text offsets counted past images' texts compare unlike
+  st.join();
+  js_draw_list(st.list.data(), static_cast<int>(st.list.size()), st.pool.data(),
+               static_cast<int>(st.pool.size()));
   return true;
 }
 
-void WebRenderer::reset(Canvas& canvas) { canvas.lose_surfaces(); }
+void WebRenderer::reset(Canvas& canvas) {
+  State& st = *state_;
+  st.images.clear();
+  st.last_valid = false;
+  canvas.lose_surfaces();
+}
 
-bool WebRenderer::screenshot(const Canvas&, const View&, int, int, const std::string&,
-                             std::string& error) {
-  error = "screenshots are not drawn in the page yet";
-  return false;
+bool WebRenderer::screenshot(const Canvas& canvas, const View& view, int width, int height,
+                             const std::string& file, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "bad screenshot size";
+    return false;
+  }
+  State& st = *state_;
+  // The screenshot draws its own copies of the images at its own size; the page's copies and
+  // what they were drawn at stay as they are.
+  std::vector<State::Image> kept = st.images;
+  const double kept_scale = st.scale;
+  st.images.assign(st.images.size(), State::Image{});
+  bool built = st.build(canvas, view, width, height, true);
+  st.images = std::move(kept);
+  st.scale = kept_scale;
+  if (!built) {
+    error = "nothing to draw";
+    return false;
+  }
+  st.join();
+  char why[512] = {};
+  bool ok = js_screenshot_list(st.list.data(), static_cast<int>(st.list.size()), st.pool.data(),
+                               static_cast<int>(st.pool.size()), width, height, file.c_str(), why,
+                               sizeof why) != 0;
+  if (!ok) error = why[0] ? why : "the page could not draw the screenshot";
+  return ok;
+}
+
+std::string web_art_manifest() {
+  std::string j = "{\"sprites\":[";
+  for (SpriteId s = 0; s < kSpriteCount; ++s) {
+    if (s) j += ',';
+    j += "[\"" + std::string(sprite_info(s).name) + "\"," + std::to_string(sprite_info(s).frames) +
+         "]";
+  }
+  j += "],\"fonts\":[";
+  for (FontId f = 0; f < kFontCount; ++f) {
+    std::string file(font_info(f).file);
+    if (auto slash = file.rfind('/'); slash != std::string::npos) file = file.substr(slash + 1);
+    if (f) j += ',';
+    j += "\"" + file + "\"";
+  }
+  j += "],\"point\":[";
+  for (int y = 0; y < kPointPixels; ++y)
+    for (int x = 0; x < kPointPixels; ++x) {
+      if (x || y) j += ',';
+      j += std::to_string(point_alpha(x, y));
+    }
+  j += "]," + std::string("\"point_size\":") + std::to_string(kPointPixels) + "}";
+  return j;
 }
 
 }  // namespace pr

@@ -1,5 +1,12 @@
 #pragma once
 // Draws a canvas's frames into the page's <canvas> with the browser's 2D drawing.
+//
+// Each frame's screen calls become a flat list of drawing operations in output pixels, placed
+// by the same geometry as the window's renderer (engine/draw_geometry.h), and the page's
+// renderer script (page/renderer.js) carries them out in one call. An off-screen image's
+// content goes into the list only when its version changed. A frame whose list is the last
+// one's is not sent at all, so a game at rest costs the page nothing.
+#include <memory>
 #include <string>
 
 #include "engine/canvas.h"
@@ -10,7 +17,11 @@ namespace pr {
 
 class WebRenderer {
  public:
-  explicit WebRenderer(TextMetrics& text) : text_(text) {}
+  explicit WebRenderer(TextMetrics& text);
+  ~WebRenderer();
+  WebRenderer(const WebRenderer&) = delete;
+  WebRenderer& operator=(const WebRenderer&) = delete;
+
   // Draws the screen's calls of the canvas's last frame into the page's canvas of out_w x out_h
   // device pixels, the view placed as place_view says; nothing when the frame is what the page
   // shows already. Returns whether it drew.
@@ -22,7 +33,13 @@ class WebRenderer {
                   const std::string& file, std::string& error);
 
  private:
-  TextMetrics& text_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
+
+// What the page's renderer loads before the first frame, as JSON: every sprite's name and
+// frame count (its files are art/NAME/FRAME.svg), every font's file and the point particle's
+// opacities, row by row.
+std::string web_art_manifest();
 
 }  // namespace pr

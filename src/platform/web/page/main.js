@@ -4,6 +4,7 @@
 (async function () {
   const canvas = document.getElementById("game");
   const mod = await createPebblerage({ print: (t) => console.log(t), printErr: (t) => console.log(t) });
+  await PebbleRenderer.load(mod, canvas);
   const start = mod.cwrap("pr_web_start", "number", ["number", "string", "number", "number", "number", "string"]);
   const dpr = Math.min(window.devicePixelRatio || 1, 3);
   const w = Math.round(window.innerWidth * dpr), h = Math.round(window.innerHeight * dpr);
