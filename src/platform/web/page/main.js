@@ -49,6 +49,7 @@
   async function play() {
     const sound = new PebbleSound();
     const mod = await makeModule({ pebbleSound: sound });
+    window.pebblerage.sound = sound;
     let [w, h] = devicePixels();
     canvas.width = w;
     canvas.height = h;
@@ -62,7 +63,7 @@
     let raf = 0;
     const tick = (now) => {
       raf = requestAnimationFrame(tick);
-      mod._pr_web_tick(now);
+      if (mod._pr_web_tick(now)) ++stats.frames;
     };
     const run = () => { if (!raf) raf = requestAnimationFrame(tick); };
     const halt = () => { if (raf) cancelAnimationFrame(raf); raf = 0; };
@@ -231,7 +232,9 @@
     return { code, errors, files };
   }
 
-  window.pebblerage = { runScript };
+  // What the played game has done, for a look from the browser's console or a test.
+  const stats = { frames: 0 };
+  window.pebblerage = { runScript, stats };
 
   async function runFromAddress(q) {
     canvas.style.display = "none";
