@@ -20,7 +20,6 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/web/*.cpp)
 list(APPEND WEB_SOURCES
   src/platform/system/ini_file.cpp src/platform/system/settings_file.cpp
-  src/platform/system/browser_launcher.cpp
   src/platform/system/stop_signal.cpp
   src/runner/script.cpp src/runner/dump.cpp src/runner/session.cpp src/runner/web_host.cpp
   src/web_main.cpp)

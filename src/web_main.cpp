@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
 #include "platform/web/web_sound.h"
@@ -15,15 +16,6 @@
 #include "runner/web_host.h"
 
 namespace {
-
-// Until the measured tables arrive: an even width per character.
-class RoughTextMetrics final : public pr::TextMetrics {
- public:
-  double line_width(pr::FontId font, std::string_view line) override {
-    return 0.5 * pr::font_info(font).size * static_cast<double>(line.size());
-  }
-  double line_height(pr::FontId font) override { return pr::font_info(font).size * 1.2; }
-};
 
 // The page's clock ticks: microseconds of performance.now().
 constexpr int64_t kTicksPerSecond = 1000000;
@@ -35,7 +27,8 @@ int64_t ticks(double now_ms) { return static_cast<int64_t>(now_ms * 1000); }
 
 // The one game of the page and what it draws and plays with.
 struct Page {
-  RoughTextMetrics text;
+  // Measured as the desktop measures, from tables the native build writes from the same fonts.
+  pr::TableTextMetrics text;
   pr::WebRenderer renderer{text};
   pr::WebSound sound;
   std::unique_ptr<pr::WebHost> host;

@@ -7,8 +7,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfreetype-dev libharfbuzz-dev
+  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfmt-dev libfast-float-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-paratype
 )
 # How long to wait, in seconds, for another installation (unattended upgrades, apt in

@@ -1,10 +1,10 @@
 #include "achievements/ready_list.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "achievements/achiev_catalogue.h"
 #include "core/number_format.h"
+#include "engine/number_text.h"
 
 namespace pr {
 
@@ -35,9 +35,7 @@ std::optional<ReadyEntry> parse_ready_entry(std::string_view text) {
   const bool item = *number >= kFirstItemAchievement;
   if (item ? (*level < 2 || *level > 5) : *level != 0) return std::nullopt;
   ReadyEntry e{*number, *level, 0};
-  const std::string reward(text.substr(dash + 1));
-  char* end = nullptr;
-  e.reward = std::strtod(reward.c_str(), &end);
+  e.reward = leading_double(text.substr(dash + 1));
   return e;
 }
 

@@ -1,8 +1,9 @@
 #include "core/number_format.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
+
+#include "engine/number_text.h"
 
 namespace pr {
 
@@ -17,9 +18,7 @@ double sane(double v) { return std::isfinite(v) ? v : 0.0; }
 // Starting from the scientific form keeps huge integers from printing the
 // exact binary value's digits (1e23 would otherwise end in ...991611392).
 std::string shortest_fixed(double magnitude) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-  const std::string sci(buf, res.ptr);  // "d.ddde+XX" or "de-XX"
+  const std::string sci = shortest_scientific(magnitude);  // "d.ddde+XX" or "de-XX"
   const auto e = sci.find('e');
   std::string digits = sci.substr(0, e);
   if (digits.size() > 1) digits.erase(1, 1);  // drop the point after the first digit

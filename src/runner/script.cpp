@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/number_text.h"
 #include "platform/system/stop_signal.h"
 #include "runner/dump.h"
 
@@ -30,7 +31,7 @@ namespace {
 bool parse_real(std::string_view s, double& out) {
   if (s.empty()) return false;
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
+  auto [p, ec] = read_double(s.data(), end, out);
   return ec == std::errc() && p == end && std::isfinite(out);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 
@@ -160,6 +161,16 @@ void RecordingBrowser::open_url(std::string_view url) {
 void RecordingLog::line(std::string_view text) {
   rec_.log.emplace_back(text);
   if (echo_) std::cerr << text << '\n';
+}
+
+bool is_web_address(std::string_view url) {
+  auto starts = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
 }
 
 std::string feed_share_address(std::string_view link, std::string_view text) {

@@ -152,6 +152,9 @@ class RecordingSocial : public Social {
   std::function<void(const Fields&)> opener_;
 };
 
+// True for an address the browser may be asked to open: http or https (any case).
+bool is_web_address(std::string_view url);
+
 // The social network's web share dialog for a feed post's link and text, the window's and the
 // page's stand-in for the network's own dialog.
 std::string feed_share_address(std::string_view link, std::string_view text);

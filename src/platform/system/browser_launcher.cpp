@@ -12,16 +12,6 @@ extern char** environ;
 namespace pr {
 
 
-bool is_web_address(std::string_view url) {
-  auto starts = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 BrowserLauncher::BrowserLauncher(Log* log, std::string program)
     : log_(log), program_(std::move(program)) {}
 

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "engine/services.h"
+#include "platform/headless/headless.h"
 
 namespace pr {
-
-// True for an address the browser may be asked to open: http or https (any case).
-bool is_web_address(std::string_view url);
 
 // Starts the desktop's opener program (xdg-open) on a web address. The address is
 // its one argument, passed directly and never through a shell, so no text in it

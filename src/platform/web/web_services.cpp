@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/system/browser_launcher.h"
+#include "platform/headless/headless.h"
 
 namespace pr {
 

@@ -1,0 +1,125 @@
+#include "engine/table_text_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace pr {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xfffd;
+
+// The code points of UTF-8 text; a byte that starts no well-formed sequence reads as U+FFFD.
+std::vector<char32_t> decode(std::string_view s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t c = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+    bool ok = len > 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      ok = (t >> 6) == 2;
+      c = (c << 6) | (t & 0x3f);
+    }
+    if (ok) {
+      out.push_back(c);
+      i += len;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// FreeType's FT_FLOOR: whole pixels of a 26.6 distance, rounded down.
+int floor_px(std::int64_t v) { return static_cast<int>((v & -64) / 64); }
+
+// The glyphs of a text: at each place the first ligature that matches, else the character's
+// glyph; -1 for a character the tables lack.
+std::vector<int> glyphs_of(const TextMetricTables& t, const FontFileTables& file,
+                           const std::vector<char32_t>& text) {
+  const int chars = static_cast<int>(t.chars.size());
+  std::vector<int> out;
+  for (size_t i = 0; i < text.size();) {
+    int found = -1;
+    for (size_t k = 0; k < file.ligatures.size() && found < 0; ++k) {
+      const Ligature& l = file.ligatures[k];
+      size_t n = 0;
+      while (n < 4 && l.chars[n] && i + n < text.size() && text[i + n] == l.chars[n]) ++n;
+      if (n == 4 || (n > 0 && !l.chars[n])) {
+        found = chars + static_cast<int>(k);
+        i += n;
+      }
+    }
+    if (found < 0) {
+      auto it = std::lower_bound(t.chars.begin(), t.chars.end(), text[i]);
+      found = it != t.chars.end() && *it == text[i] ? static_cast<int>(it - t.chars.begin()) : -1;
+      ++i;
+    }
+    out.push_back(found);
+  }
+  return out;
+}
+
+// The kerning between two glyphs in 1/64 px, scaled from font units as HarfBuzz scales them.
+std::int64_t kerning(const SizedFont& font, int left, int right) {
+  const FontFileTables& f = *font.file_tables;
+  int units = f.values[f.left[left] * f.right_count + f.right[right]];
+  if (!units) return 0;
+  std::int64_t mult = (static_cast<std::int64_t>(font.x_scale) << 16) / f.units_per_em;
+  return (units * mult + 32768) >> 16;
+}
+
+}  // namespace
+
+const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_view file, int pixels) {
+  for (const SizedFont& f : tables.fonts)
+    if (f.file == file && f.pixels == pixels) return &f;
+  return nullptr;
+}
+
+// As TTF_SizeUTF8 over HarfBuzz: the pen moves by each glyph's advance (kerned with the next
+// glyph), each glyph's ink starts at its pen's whole pixel plus its left column, and the width
+// spans from the leftmost ink (or 0) to the rightmost ink or the pen's end.
+int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line) {
+  std::vector<int> glyphs = glyphs_of(tables, *font.file_tables, decode(line));
+  std::int64_t x = 0;
+  int minx = 0, maxx = 0;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const GlyphBox& g = glyphs[i] < 0 ? font.missing : font.glyphs[glyphs[i]];
+    if (i > 0 && glyphs[i - 1] >= 0 && glyphs[i] >= 0) x += kerning(font, glyphs[i - 1], glyphs[i]);
+    int left = floor_px(x) + g.left;
+    minx = std::min(minx, left);
+    maxx = std::max(maxx, left + g.width);
+    x += g.advance;
+  }
+  maxx = std::max(maxx, floor_px(x));
+  return maxx - minx;
+}
+
+TableTextMetrics::TableTextMetrics(const TextMetricTables& tables) : tables_(tables) {
+  for (FontId id = 0; id < kFontCount; ++id) {
+    const FontInfo& info = font_info(id);
+    const SizedFont* f =
+        find_sized_font(tables, info.file, static_cast<int>(std::lround(info.size)));
+    if (!f) throw std::out_of_range("no text metric tables for font " + std::string(info.name));
+    fonts_.push_back(f);
+  }
+}
+
+double TableTextMetrics::line_width(FontId font, std::string_view line) {
+  if (font < 0 || font >= kFontCount) throw std::out_of_range("unknown font");
+  return table_line_width(tables_, *fonts_[font], line);
+}
+
+double TableTextMetrics::line_height(FontId font) {
+  if (font < 0 || font >= kFontCount) throw std::out_of_range("unknown font");
+  return fonts_[font]->line_skip;
+}
+
+}  // namespace pr

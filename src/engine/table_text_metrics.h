@@ -1,0 +1,34 @@
+#pragma once
+// Text measurement from the committed font tables, with no font library: the widths and
+// line heights SDL_ttf gives on the desktop, to the pixel, so that a backend without SDL_ttf
+// (the browser) lays the game out exactly as the desktop does.
+#include <string_view>
+#include <vector>
+
+#include "engine/text_metric_tables.h"
+#include "engine/text_metrics.h"
+
+namespace pr {
+
+// The tables of a font file at a pixel size; null when they hold none.
+const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_view file, int pixels);
+
+// The width in px of one line as TTF_SizeUTF8 gives it. A character the tables lack is
+// measured as the font's missing glyph, unkerned; bytes that are not UTF-8 as U+FFFD.
+int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line);
+
+// Lines measured with the tables of the manifest's fonts at their scene-unit sizes.
+class TableTextMetrics final : public TextMetrics {
+ public:
+  // Throws std::out_of_range when the tables lack a font of the manifest.
+  explicit TableTextMetrics(const TextMetricTables& tables = text_metric_tables());
+
+  double line_width(FontId font, std::string_view line) override;
+  double line_height(FontId font) override;
+
+ private:
+  const TextMetricTables& tables_;
+  std::vector<const SizedFont*> fonts_;  // by font id
+};
+
+}  // namespace pr
