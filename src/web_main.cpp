@@ -7,11 +7,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/controller.h"
 #include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
 #include "platform/web/web_sound.h"
+#include "runner/dump.h"
 #include "runner/script.h"
 #include "runner/web_host.h"
 
@@ -191,6 +194,41 @@ EMSCRIPTEN_KEEPALIVE int pr_web_run_script(const char* text, const char* name) {
   int code = pr::run_script(*p.host, text, name, err);
   p.script_errors += err.str();
   return code;
+}
+
+// The played game's state as a script's dump has it (JSON), for a look from the console.
+EMSCRIPTEN_KEEPALIVE const char* pr_web_state() {
+  static std::string text;
+  Page& p = page();
+  text = p.host ? pr::dump_state(p.host->game().world(), p.host->recorder()).dump() : "null";
+  return text.c_str();
+}
+
+// Where tap-on would aim at the first entity of a kind whose fields match ("f=v f=v"), in
+// canvas pixels; 0 when there is none on screen.
+EMSCRIPTEN_KEEPALIVE int pr_web_where(const char* kind, const char* fields, double* xy) {
+  Page& p = page();
+  if (!p.host) return 0;
+  std::vector<pr::FieldMatch> matches;
+  std::istringstream words(fields);
+  for (std::string w; words >> w;) {
+    size_t eq = w.find('=');
+    if (eq != std::string::npos) matches.push_back({w.substr(0, eq), w.substr(eq + 1)});
+  }
+  std::string error;
+  auto at = pr::tap_on_point(p.host->game().world(), kind, matches, error);
+  if (!at) return 0;
+  pr::PointerMapping m = mapping();
+  xy[0] = m.placement.x + (at->first - m.view.left) * m.placement.scale;
+  xy[1] = m.placement.y + (at->second - m.view.top) * m.placement.scale;
+  return 1;
+}
+
+// Writes the quick and full saves now.
+EMSCRIPTEN_KEEPALIVE void pr_web_save_now() {
+  Page& p = page();
+  if (p.host && !p.host->game().closed())
+    if (pr::Controller* c = p.host->game().world().first<pr::Controller>()) c->save_all();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pr_web_script_errors() { return page().script_errors.c_str(); }

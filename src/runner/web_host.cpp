@@ -46,8 +46,6 @@ WebHost::WebHost(WebSettings settings, TextMetrics& text, WebRenderer& renderer,
                   open_web_address(feed_share_address(field("link"), field("description")));
                 }) {
   std::string prefix = settings_.storage_prefix;
-  // A script starts on storage of its own, empty, whatever an earlier run left there.
-  if (settings_.scripted) clear_web_storage(prefix);
   session_.use_store([prefix](Log& log) { return make_web_store(prefix, log); });
   if (!settings_.scripted) {
     // The stand-in ad networks answer as the settings file's [house_ads] says, as in a window.

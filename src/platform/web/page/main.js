@@ -11,6 +11,11 @@
   const SCRIPT_PREFIX = "pebblerage-script/";
   const LOCK_NAME = "pebblerage-game";
 
+  function refuse(text) {
+    api.refused = true;
+    showNotice(text);
+  }
+
   function showNotice(text) {
     notice.textContent = text;
     notice.style.display = "flex";
@@ -49,7 +54,25 @@
   async function play() {
     const sound = new PebbleSound();
     const mod = await makeModule({ pebbleSound: sound });
-    window.pebblerage.sound = sound;
+    api.sound = sound;
+    // The dump of a script, and each kind's first entity by its kind (state().controller).
+    api.state = () => {
+      const dump = JSON.parse(mod.UTF8ToString(mod._pr_web_state()));
+      for (const e of dump.entities || []) if (e.kind && !(e.kind in dump)) dump[e.kind] = e;
+      return dump;
+    };
+    api.saveNow = () => mod._pr_web_save_now();
+    // Where a script's tap-on would aim, in the page's CSS pixels.
+    api.where = (kind, fields) => {
+      const words = Object.entries(fields || {}).map(([k, v]) => k + "=" + v).join(" ");
+      const xy = mod._malloc(16);
+      try {
+        if (!mod.ccall("pr_web_where", "number", ["string", "string", "number"], [kind, words, xy])) return null;
+        const r = canvas.getBoundingClientRect();
+        return { x: r.left + mod.HEAPF64[xy >> 3] * r.width / canvas.width,
+                 y: r.top + mod.HEAPF64[(xy >> 3) + 1] * r.height / canvas.height };
+      } finally { mod._free(xy); }
+    };
     let [w, h] = devicePixels();
     canvas.width = w;
     canvas.height = h;
@@ -63,7 +86,7 @@
     let raf = 0;
     const tick = (now) => {
       raf = requestAnimationFrame(tick);
-      if (mod._pr_web_tick(now)) ++stats.frames;
+      if (mod._pr_web_tick(now)) ++api.frames;
     };
     const run = () => { if (!raf) raf = requestAnimationFrame(tick); };
     const halt = () => { if (raf) cancelAnimationFrame(raf); raf = 0; };
@@ -155,7 +178,7 @@
   // the browser lets it go when the tab closes or crashes.
   function withLocks() {
     navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {
-      if (!lock) { showNotice(ELSEWHERE); return undefined; }
+      if (!lock) { refuse(ELSEWHERE); return undefined; }
       play();
       return new Promise(() => {});
     });
@@ -181,7 +204,7 @@
     };
     channel.postMessage({ type: "ask", id: me });
     setTimeout(() => {
-      if (beaten) { showNotice(ELSEWHERE); channel.close(); return; }
+      if (beaten) { refuse(ELSEWHERE); channel.close(); return; }
       playing = true;
       play();
     }, 400);
@@ -209,10 +232,13 @@
     const o = options || {};
     const m = /^(\d+)x(\d+)$/.exec(o.display || "1080x1920");
     if (!m) return { code: 2, errors: "pebblerage: --display needs WxH\n", files: {} };
+    const prefix = SCRIPT_PREFIX + Date.now().toString(36) + "-" + (++runs) + "/";
+    // Storage of its own, cleared of what earlier runs left, with the save to start from.
+    clearKeys(SCRIPT_PREFIX);
+    if (o.save !== undefined && o.save !== null) localStorage.setItem(prefix + "Save.sav", o.save);
     const mod = await makeModule({});
     mod.FS.mkdir("/run");
     mod.FS.chdir("/run");
-    const prefix = SCRIPT_PREFIX + Date.now().toString(36) + "-" + (++runs) + "/";
     const w = Number(m[1]), h = Number(m[2]);
     let code = startFn(mod)(1, language(o.lang), w, h, w, h,
                             o.seed === undefined || o.seed === null ? "" : String(o.seed), prefix);
@@ -223,18 +249,23 @@
     const errors = mod.UTF8ToString(mod._pr_web_script_errors());
     const files = collect(mod.FS, "/run", "", {});
     // The run's storage is not kept: a script link leaves nothing behind.
+    clearKeys(prefix);
+    return { code, errors, files };
+  }
+
+  function clearKeys(prefix) {
     try {
       for (let i = localStorage.length - 1; i >= 0; --i) {
         const k = localStorage.key(i);
         if (k && k.startsWith(prefix)) localStorage.removeItem(k);
       }
     } catch (e) { /* no storage */ }
-    return { code, errors, files };
   }
 
-  // What the played game has done, for a look from the browser's console or a test.
-  const stats = { frames: 0 };
-  window.pebblerage = { runScript, stats };
+  // The page's handle for the browser's console and for tests: the played game's frames,
+  // state and saves, whether this tab was refused, and the script runner.
+  const api = { frames: 0, refused: false, ready: false, runScript };
+  window.pebblerage = api;
 
   async function runFromAddress(q) {
     canvas.style.display = "none";
@@ -263,6 +294,7 @@
 
   const q = new URLSearchParams(location.search);
   if (q.has("script")) runFromAddress(q);
+  else if (q.has("runner")) { canvas.style.display = "none"; api.ready = true; }  // scripts only
   else if (navigator.locks && navigator.locks.request) withLocks();
   else withChannel();
 })();

@@ -28,7 +28,7 @@ const TYPES = {
 const PACKED = new Set([".png", ".ico"]);
 
 function usage() {
-  console.error("usage: serve.js SITE_FOLDER [--port N]");
+  console.error("usage: serve_web.js SITE_FOLDER [--port N]");
   process.exit(2);
 }
 
