@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, once, and configures and builds.
-# Sourced by ./play (which sets BUILD_TARGET=pebblerage: the game alone) and ./check
-# (everything: the game, the tests and the benchmarks).
+# Sourced by ./play (which sets BUILD_TARGET=pebblerage: the game alone; with --web,
+# BUILD_PRESET=web and EXTRA_PACKAGES for the browser build) and ./check (everything: the
+# game, the tests and the benchmarks).
 set -euo pipefail
 
 PACKAGES=(
@@ -77,5 +78,10 @@ fi
 if [ -f "$ROOT/node_modules/.package-lock.json" ]; then
   node "$ROOT/tools/make_icons.js"
 fi
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --parallel ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+if [ "${BUILD_PRESET:-}" = "web" ]; then
+  # The browser build (./play --web): its own folder, build-web/.
+  (cd "$ROOT" && cmake --preset web >/dev/null && cmake --build --preset web)
+else
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD" --parallel ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+fi

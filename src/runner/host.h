@@ -3,6 +3,7 @@
 // Both hosts create the game, start and restart it, and run its frames through their
 // backend; the interpreter reaches the game's input, view and entities through game().
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/game.h"
@@ -29,6 +30,14 @@ class ScriptHost {
   // The frame rate the game measures from now on; kept across restarts.
   virtual void set_fps(double fps) = 0;
   virtual std::filesystem::path data_dir() const = 0;
+
+  // The save as it stands in storage now, for a host that keeps it elsewhere than a file in
+  // data_dir() (a page keeps it in the browser's storage); none for a host of files.
+  struct StoredSave {
+    bool present = false;  // false: nothing saved yet
+    std::string bytes;
+  };
+  virtual std::optional<StoredSave> stored_save() { return std::nullopt; }
 };
 
 }  // namespace pr

@@ -260,6 +260,13 @@ Step Interpreter::run_line(std::string_view raw) {
       if (!write_json(file, dump_draws(world().platform.canvas), error)) return fail(error);
     } else if (cmd == "screenshot") {
       if (!host_.screenshot(file, error)) return fail(error);
+    } else if (std::optional<ScriptHost::StoredSave> stored = host_.stored_save()) {
+      if (!stored->present)
+        return fail("there is no Save.sav in " + host_.data_dir().string() + " yet");
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << stored->bytes;
+      out.close();
+      if (!out) return fail("cannot copy Save.sav to " + file + ": it cannot be written");
     } else {
       std::filesystem::path save = host_.data_dir() / "Save.sav";
       std::error_code ec;

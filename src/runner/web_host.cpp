@@ -1,5 +1,7 @@
 #include "runner/web_host.h"
 
+#include "core/controller.h"
+#include "platform/system/settings_file.h"
 #include "platform/web/web_renderer.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_sound.h"
@@ -8,6 +10,10 @@
 namespace pr {
 
 namespace {
+
+// Without a script nobody reads the records; they are emptied this often (in frames) so that
+// a long session does not grow them without end (as in a window).
+constexpr int64_t kRecordTrimFrames = 1800;
 
 GameSettings game_settings(const WebSettings& w) {
   GameSettings s;
@@ -41,7 +47,14 @@ WebHost::WebHost(WebSettings settings, TextMetrics& text, WebRenderer& renderer,
                 }) {
   std::string prefix = settings_.storage_prefix;
   session_.use_store([prefix](Log& log) { return make_web_store(prefix, log); });
-  if (!settings_.scripted) session_.use_ad_networks(&house_ads_, &house_ads_);
+  if (!settings_.scripted) {
+    // The stand-in ad networks answer as the settings file's [house_ads] says, as in a window.
+    SettingsFile file;
+    std::string error;
+    if (read_settings_file(default_settings_file(), file, error))
+      apply_house_ad_settings(file, session_.ads().settings, session_.log());
+    session_.use_ad_networks(&house_ads_, &house_ads_);
+  }
   session_.start(fps_);
 }
 
@@ -68,13 +81,32 @@ void WebHost::set_fps(double fps) {
   session_.platform().fps = fps;
 }
 
+std::optional<ScriptHost::StoredSave> WebHost::stored_save() {
+  FileBytesStore::Read r = make_web_bytes(settings_.storage_prefix)->read("Save.sav");
+  return StoredSave{.present = r.present, .bytes = std::move(r.bytes)};
+}
+
 void WebHost::play_frame(double measured_fps, int out_width, int out_height) {
   if (game().closed()) return;
+  World& w = game().world();
+  for (; sound_toggles_ > 0; --sound_toggles_)
+    if (Controller* c = w.first<Controller>()) c->toggle_sound();
   session_.platform().fps = measured_fps;
   session_.frame();
   Canvas& canvas = session_.platform().canvas;
-  house_ads_.frame(canvas, game().world().view);
-  renderer_.draw(canvas, game().world().view, out_width, out_height);
+  house_ads_.frame(canvas, w.view);
+  renderer_.draw(canvas, w.view, out_width, out_height);
+  if (++frames_since_trim_ >= kRecordTrimFrames) {
+    session_.recorder().clear();
+    frames_since_trim_ = 0;
+  }
+}
+
+void WebHost::pause(int out_width, int out_height) {
+  if (game().closed()) return;
+  game().world().input.paused = true;
+  play_frame(session_.platform().fps, out_width, out_height);
+  if (Controller* c = game().world().first<Controller>()) c->save_all();
 }
 
 void WebHost::close() {

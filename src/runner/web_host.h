@@ -39,11 +39,18 @@ class WebHost final : public ScriptHost {
   Recorder& recorder() override { return session_.recorder(); }
   SimulatedAds& ads() override { return session_.ads(); }
   void set_fps(double fps) override;
-  std::filesystem::path data_dir() const override { return "/data"; }
+  // The storage keys of its files take the place of a data directory.
+  std::filesystem::path data_dir() const override { return settings_.storage_prefix; }
+  std::optional<StoredSave> stored_save() override;
 
   // One played frame with the measured rate; draws it into the page unless nothing changed.
   void play_frame(double measured_fps, int out_width, int out_height);
-  // The page is going away or hidden: the closing saves, as closing the window writes them.
+  // The player pressed M: the next frame toggles the sound, as the window's key does.
+  void toggle_sound() { ++sound_toggles_; }
+  // The page was hidden: one frame in which the game sees itself paused (its pause save),
+  // then the quick and full saves, since a phone may never tell the page it is going away.
+  void pause(int out_width, int out_height);
+  // The page is going away: the closing saves, as closing the window writes them.
   void close();
   HouseAds& house_ads() { return house_ads_; }
   Session& session() { return session_; }
@@ -54,6 +61,8 @@ class WebHost final : public ScriptHost {
   Session session_;
   HouseAds house_ads_{session_.ads(), session_.recorder()};
   double fps_ = 30;
+  int sound_toggles_ = 0;
+  int64_t frames_since_trim_ = 0;
 };
 
 }  // namespace pr

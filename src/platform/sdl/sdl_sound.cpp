@@ -11,16 +11,13 @@
 #include <memory>
 
 #include "sound/sound_synth.h"
+#include "sound/voice_choice.h"
 
 namespace pr {
 
 namespace {
 
-// Handles carry the voice index in their low bits and the voice's generation above them,
-// kept small enough that a handle is never negative.
-constexpr int kIndexBits = 5;
-static_assert((1 << kIndexBits) == Mixer::kVoiceCount);
-constexpr uint32_t kGenerationMask = 0x3FFFFFF;
+static_assert((1 << kVoiceIndexBits) == Mixer::kVoiceCount);
 
 // A pitch of zero would hold a voice forever; the game asks for 0.65 to 1.5.
 constexpr double kMinPitch = 1.0 / 64;
@@ -134,17 +131,8 @@ int Mixer::play(SoundId sound, int priority, bool loop) {
   if (sound < 0 || sound >= kSoundCount) return -1;
   load(sound);
   if (cues_[sound].empty()) return -1;
-  Voice* chosen = nullptr;
-  for (Voice& v : voices_) {
-    if (!v.active) {
-      chosen = &v;
-      break;
-    }
-    if (!chosen || v.priority < chosen->priority ||
-        (v.priority == chosen->priority && v.order < chosen->order))
-      chosen = &v;
-  }
-  if (chosen->active && chosen->priority > priority) return -1;
+  Voice* chosen = choose_voice(voices_, priority);
+  if (!chosen) return -1;
   if (streams_[sound].on) {
     // The stream starts over for this voice, and reads for no other.
     for (Voice& v : voices_)
@@ -152,7 +140,7 @@ int Mixer::play(SoundId sound, int priority, bool loop) {
     ++streams_[sound].serial;
     streams_[sound].filled = cues_[sound].size();
   }
-  uint32_t generation = (chosen->generation + 1) & kGenerationMask;
+  uint32_t generation = (chosen->generation + 1) & kVoiceGenerationMask;
   *chosen = Voice{.active = true,
                   .sound = sound,
                   .priority = priority,
@@ -160,15 +148,15 @@ int Mixer::play(SoundId sound, int priority, bool loop) {
                   .order = ++starts_,
                   .generation = generation};
   int index = static_cast<int>(chosen - voices_.data());
-  int handle = static_cast<int>(generation << kIndexBits) | index;
+  int handle = voice_handle(index, generation);
   if (streams_[sound].on) streams_[sound].reader = handle;
   return handle;
 }
 
 Mixer::Voice* Mixer::voice_of(int handle) {
   if (handle < 0) return nullptr;
-  Voice& v = voices_[handle & (kVoiceCount - 1)];
-  bool same = v.generation == static_cast<uint32_t>(handle) >> kIndexBits;
+  Voice& v = voices_[voice_index(handle)];
+  bool same = v.generation == voice_generation(handle);
   return v.active && same ? &v : nullptr;
 }
 

@@ -88,6 +88,8 @@ const PebbleRenderer = (function () {
   // Loads the art and the fonts the module's manifest names; call once before the first frame.
   async function load(mod, canvas) {
     module = mod;
+    // Every game of the page (the played one, each script run) draws with the same pictures.
+    if (svgs) return;
     manifest = JSON.parse(mod.UTF8ToString(mod._pr_web_art_manifest()));
     screen = canvas || document.getElementById("game");
     screenCtx = screen.getContext("2d");
