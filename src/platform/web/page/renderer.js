@@ -3,7 +3,7 @@
 // Pictures are the game's SVG art, rasterized by the browser at exactly the size the list
 // asks for and kept; fonts are the game's TrueType files. One global: PebbleRenderer.
 "use strict";
-const PebbleRenderer = (function () {
+window.PebbleRenderer = (function () {
   // The list's operation codes; web_renderer.cpp writes them.
   const FRAME = 1, IMAGE = 2, TEXT = 3, FILL = 4, IMAGE_BEGIN = 5, IMAGE_END = 6, IMAGE_DRAW = 7;
   const ADDITIVE = 1, SMOOTH = 2;
@@ -89,7 +89,7 @@ const PebbleRenderer = (function () {
   async function load(mod, canvas) {
     module = mod;
     // Every game of the page (the played one, each script run) draws with the same pictures.
-    if (svgs) return;
+    if (svgs.length) return;
     manifest = JSON.parse(mod.UTF8ToString(mod._pr_web_art_manifest()));
     screen = canvas || document.getElementById("game");
     screenCtx = screen.getContext("2d");
