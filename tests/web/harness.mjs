@@ -12,7 +12,7 @@ import { chromium } from "playwright-core";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, "../..");
 export const site = process.env.PEBBLERAGE_WEB_SITE || path.join(root, "build-web/site");
-export const game = process.env.PEBBLERAGE_BINARY || path.join(root, "build/pebblerage");
+export const game = path.resolve(process.env.PEBBLERAGE_BINARY || path.join(root, "build/pebblerage"));
 
 // The first chromium on PATH, or the one CHROMIUM names.
 function chromiumPath() {
