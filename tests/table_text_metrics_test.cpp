@@ -21,6 +21,8 @@
 #include "core/controller.h"
 #include "core/number_format.h"
 #include "core/text_tables.h"
+#include <SDL_ttf.h>
+
 #include "platform/sdl/ttf_text_metrics.h"
 #include "text_table_writer.h"
 
@@ -226,6 +228,28 @@ TEST(TableTextMetrics, CommittedTablesMatchTheInstalledFonts) {
   committed << in.rdbuf();
   EXPECT_TRUE(make_text_metric_tables() == committed.str())
       << "regenerate: build/make_text_metrics src/engine/text_metric_tables.cpp";
+}
+
+}  // namespace
+}  // namespace pr
+
+namespace pr {
+namespace {
+
+// The page places each line's text where SDL_ttf puts its raster's baseline, at every pixel
+// size a display scale gives.
+TEST(TableTextMetrics, RasterLinesAsWithSdlTtfAtEveryPixelSize) {
+  TtfTextMetrics ttf;  // starts the font library
+  for (FontId f = 0; f < kFontCount; ++f) {
+    for (int px = 6; px <= 240; ++px) {
+      void* font = ttf.open(f, px);
+      ASSERT_NE(font, nullptr);
+      RasterLines r = raster_lines(text_metric_tables(), f, px);
+      EXPECT_EQ(r.ascent, TTF_FontAscent(static_cast<TTF_Font*>(font))) << font_info(f).name << " " << px;
+      EXPECT_EQ(r.height, TTF_FontHeight(static_cast<TTF_Font*>(font))) << font_info(f).name << " " << px;
+      ttf.release(font);
+    }
+  }
 }
 
 }  // namespace

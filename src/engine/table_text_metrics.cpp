@@ -86,6 +86,34 @@ const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_vie
 // As TTF_SizeUTF8 over HarfBuzz: the pen moves by each glyph's advance (kerned with the next
 // glyph), each glyph's ink starts at its pen's whole pixel plus its left column, and the width
 // spans from the leftmost ink (or 0) to the rightmost ink or the pen's end.
+namespace {
+
+// FreeType's 16.16 fixed-point product, rounded half away from zero.
+std::int64_t mul_fix(std::int64_t a, std::int64_t b) {
+  std::int64_t c = a * b;
+  return c < 0 ? -((-c + 0x8000) >> 16) : (c + 0x8000) >> 16;
+}
+// FreeType's 16.16 quotient, rounded.
+std::int64_t div_fix(std::int64_t a, std::int64_t b) { return (a * 65536 + b / 2) / b; }
+// 26.6 pixels rounded up to whole ones.
+int ceil_pixels(std::int64_t v) { return static_cast<int>(((v + 63) & -64) / 64); }
+
+}  // namespace
+
+RasterLines raster_lines(const FontFileTables& file, int pixels) {
+  // The font is sized to `pixels` per em at 72 dpi; its vertical scale is then pixels / em.
+  const std::int64_t scale = div_fix(static_cast<std::int64_t>(pixels) * 64, file.units_per_em);
+  return {ceil_pixels(mul_fix(file.ascender, scale)),
+          ceil_pixels(mul_fix(file.ascender - file.descender, scale))};
+}
+
+RasterLines raster_lines(const TextMetricTables& tables, FontId font, int pixels) {
+  if (font < 0 || font >= kFontCount) return {};
+  for (const SizedFont& f : tables.fonts)
+    if (f.file == font_info(font).file) return raster_lines(*f.file_tables, pixels);
+  return {};
+}
+
 int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line) {
   std::vector<int> glyphs = glyphs_of(tables, *font.file_tables, decode(line));
   std::int64_t x = 0;

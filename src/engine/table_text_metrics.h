@@ -17,6 +17,16 @@ const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_vie
 // measured as the font's missing glyph, unkerned; bytes that are not UTF-8 as U+FFFD.
 int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line);
 
+// Where SDL_ttf puts a line's raster of a font at a pixel size: the baseline `ascent` px below
+// the raster's top, which is `height` px high (for text whose ink stays within the font's
+// ascender and descender, as the game's does).
+struct RasterLines {
+  int ascent = 0, height = 0;
+};
+RasterLines raster_lines(const FontFileTables& file, int pixels);
+// The same for a font of the manifest; all zero when the tables lack its file.
+RasterLines raster_lines(const TextMetricTables& tables, FontId font, int pixels);
+
 // Lines measured with the tables of the manifest's fonts at their scene-unit sizes.
 class TableTextMetrics final : public TextMetrics {
  public:

@@ -1215,10 +1215,10 @@ constexpr GlyphBox kBoxes13[] = {
 
 // Each font file's shaping.
 constexpr FontFileTables kFiles[] = {
-    {1000, kLigatures0, kLeft0, kRight0, 59, kKern0},
-    {1000, kLigatures1, kLeft1, kRight1, 59, kKern1},
-    {1000, kLigatures2, kLeft2, kRight2, 59, kKern2},
-    {1000, kLigatures3, kLeft3, kRight3, 56, kKern3},
+    {1000, 1018, -276, kLigatures0, kLeft0, kRight0, 59, kKern0},
+    {1000, 1018, -276, kLigatures1, kLeft1, kRight1, 59, kKern1},
+    {1000, 1018, -276, kLigatures2, kLeft2, kRight2, 59, kKern2},
+    {1000, 1018, -276, kLigatures3, kLeft3, kRight3, 56, kKern3},
 };
 
 // Each file and size of the manifest.

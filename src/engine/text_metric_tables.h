@@ -23,6 +23,7 @@ struct Ligature {
 // either side of a pair, left class by right class.
 struct FontFileTables {
   int units_per_em;
+  int ascender, descender;  // the vertical extent lines are placed by, in font units
   std::span<const Ligature> ligatures;  // the longest first, as they are tried
   std::span<const std::uint8_t> left, right;  // per glyph
   int right_count;

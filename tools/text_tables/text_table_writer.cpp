@@ -164,6 +164,7 @@ constexpr size_t kLongestLigature = 4;
 struct FaceData {
   std::string file, path;
   int units_per_em = 0;
+  int ascender = 0, descender = 0;  // font units
   std::vector<Unit> units;  // the characters, then the ligatures
   std::vector<Unit> ligatures;
   std::vector<std::vector<int>> kerning;  // [left unit][right unit]
@@ -214,6 +215,11 @@ void measure_face(FaceData& f, const Seq& chars, hb_buffer_t* buf) {
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);  // HarfBuzz's own font functions, at font units
   f.units_per_em = static_cast<int>(hb_face_get_upem(face));
+  hb_position_t ascender = 0, descender = 0;
+  hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
+  hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descender);
+  f.ascender = ascender;
+  f.descender = descender;
   std::vector<Shaped> singles;
   for (char32_t c : chars) {
     auto s = shape(font, buf, {c});
@@ -451,7 +457,8 @@ std::string make_text_metric_tables() {
   out += "// Each font file's shaping.\nconstexpr FontFileTables kFiles[] = {\n";
   for (size_t i = 0; i < faces.size(); ++i) {
     std::string n = std::to_string(i);
-    out += "    {" + std::to_string(faces[i].units_per_em) + ", kLigatures" + n + ", kLeft" + n + ", kRight" + n + ", " +
+    out += "    {" + std::to_string(faces[i].units_per_em) + ", " + std::to_string(faces[i].ascender) +
+           ", " + std::to_string(faces[i].descender) + ", kLigatures" + n + ", kLeft" + n + ", kRight" + n + ", " +
            std::to_string(faces[i].right_count) + ", kKern" + n + "},\n";
   }
   out += "};\n\n// Each file and size of the manifest.\nconstexpr SizedFont kFontsMeasured[] = {\n";

@@ -9,6 +9,7 @@
 
 #include "engine/draw_geometry.h"
 #include "engine/particles.h"
+#include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 
 namespace pr {
@@ -21,7 +22,7 @@ enum Op : int {
   kFrame = 1,       // width, height, clip x, y, w, h
   kImage = 2,       // sprite (-1 the point), frame, raster w, h, source x, y, w, h,
                     // map a, b, c, d, e, f, tint, alpha, flags
-  kText = 3,        // font, pixel size, text start, length, centre x, y, scale x, y, colour, alpha
+  kText = 3,        // font, pixel size, text start, length, centre x, baseline y, scale x, y, colour, alpha
   kFill = 4,        // x, y, w, h, colour, alpha
   kImageBegin = 5,  // image, w, h: later operations draw into it, cleared
   kImageEnd = 6,    // back to the output
@@ -133,13 +134,19 @@ struct WebRenderer::State {
     if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
     const TextBlock& b = block(c.font, c.text, c.wrap_width);
     TextBlockGeometry g = place_text_block(c, text.line_height(c.font), b.lines.size());
-    const double px = raster_pixels(font_info(c.font).size * scale);
+    const int px = raster_pixels(font_info(c.font).size * scale);
+    const RasterLines raster = raster_lines(text_metric_tables(), c.font, px);
     for (size_t i = 0; i < b.lines.size(); ++i) {
       if (b.lines[i].empty()) continue;
+      // Centred across the line's box as the desktop centres its raster; down, the baseline
+      // of the desktop's raster, whose top lands on a whole pixel.
       FRect centre = place_text_line(c, m, g, i, b.widths[i], 0, 0);
+      FRect box = place_text_line(c, m, g, i, b.widths[i], 0, raster.height);
+      const double baseline = std::round(box.y) + raster.ascent * std::fabs(c.yscale);
       size_t units = utf16_length(b.lines[i]);
-      put({kText, static_cast<double>(c.font), px, static_cast<double>(*out_units),
-           static_cast<double>(units), centre.x, centre.y, std::fabs(c.xscale),
+      put({kText, static_cast<double>(c.font), static_cast<double>(px),
+           static_cast<double>(*out_units), static_cast<double>(units), centre.x, baseline,
+           std::fabs(c.xscale),
            std::fabs(c.yscale), static_cast<double>(c.color), level(c.alpha) / 255.0});
       *out_pool += b.lines[i];
       *out_units += units;

@@ -15,9 +15,7 @@ window.PebbleRenderer = (function () {
   let pointCanvas = null;
   const rasters = new Map();  // raster key -> { canvas, tints: Map(colour -> canvas) }
   let fontFamilies = [];      // per font id
-  let fontMetrics = [];       // per font id: { ascender, descender, unitsPerEm }
   const fontStrings = new Map();  // font id * 4096 + pixel size -> CSS font
-  const baselines = new Map();    // same key -> baseline below the box's centre
   const colours = new Map();      // game colour -> CSS colour
   let screen = null, screenCtx = null;
   let images = [];       // the off-screen images' canvases, by id
@@ -41,21 +39,6 @@ window.PebbleRenderer = (function () {
     return img;
   }
 
-  // The vertical metrics SDL_ttf places its rasters by: the horizontal header's ascender and
-  // descender and the head table's units per em.
-  function readMetrics(buf) {
-    const v = new DataView(buf);
-    const tables = v.getUint16(4);
-    let hhea = -1, head = -1;
-    for (let i = 0; i < tables; ++i) {
-      const at = 12 + 16 * i;
-      const tag = String.fromCharCode(v.getUint8(at), v.getUint8(at + 1), v.getUint8(at + 2), v.getUint8(at + 3));
-      if (tag === "hhea") hhea = v.getUint32(at + 8);
-      if (tag === "head") head = v.getUint32(at + 8);
-    }
-    return { ascender: v.getInt16(hhea + 4), descender: v.getInt16(hhea + 6), unitsPerEm: v.getUint16(head + 18) };
-  }
-
   async function loadFonts(files) {
     const byFile = new Map();
     await Promise.all([...new Set(files)].map(async (file, i) => {
@@ -66,10 +49,9 @@ window.PebbleRenderer = (function () {
       const face = new FontFace(family, buf);
       await face.load();
       document.fonts.add(face);
-      byFile.set(file, { family, metrics: readMetrics(buf) });
+      byFile.set(file, { family });
     }));
     fontFamilies = files.map((f) => byFile.get(f).family);
-    fontMetrics = files.map((f) => byFile.get(f).metrics);
   }
 
   function makePoint(alpha, n) {
@@ -170,11 +152,6 @@ window.PebbleRenderer = (function () {
     if (!s) {
       s = px + "px \"" + fontFamilies[font] + "\"";
       fontStrings.set(k, s);
-      // SDL_ttf's raster is ascent - descent high (each rounded up from the font's units) with
-      // its baseline ascent below the top; the raster is centred on the line box's centre.
-      const m = fontMetrics[font], k2 = px / m.unitsPerEm;
-      const ascent = Math.ceil(m.ascender * k2), descent = Math.ceil(m.descender * k2);
-      baselines.set(k, ascent - (ascent - descent) / 2);
     }
     return s;
   }
@@ -248,7 +225,7 @@ window.PebbleRenderer = (function () {
           const ax = f[at + 7], ay = f[at + 8];
           g.setTransform(ax, 0, 0, ay, f[at + 5], f[at + 6]);
           identity = false;
-          g.fillText(str, 0, baselines.get(fontKey(font, px)));
+          g.fillText(str, 0, 0);
           break;
         }
         case FILL: {
