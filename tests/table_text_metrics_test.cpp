@@ -252,5 +252,46 @@ TEST(TableTextMetrics, RasterLinesAsWithSdlTtfAtEveryPixelSize) {
   }
 }
 
+// The tables scaled to any pixel size are the measured ones where there are measured ones,
+// and measure as SDL_ttf does at every other size a display scale gives.
+TEST(TableTextMetrics, ScaledToAnyPixelSizeAsSdlTtfSizesThem) {
+  const TextMetricTables& tables = text_metric_tables();
+  for (const SizedFont& measured : tables.fonts) {
+    ScaledFont scaled(*measured.file_tables, measured.file, measured.pixels);
+    const SizedFont& s = scaled.sized();
+    EXPECT_EQ(s.x_scale, measured.x_scale) << measured.file << " " << measured.pixels;
+    ASSERT_EQ(s.glyphs.size(), measured.glyphs.size());
+    for (size_t i = 0; i < s.glyphs.size(); ++i) {
+      const GlyphBox &a = s.glyphs[i], &b = measured.glyphs[i];
+      EXPECT_TRUE(a.advance == b.advance && a.left == b.left && a.width == b.width)
+          << measured.file << " " << measured.pixels << " glyph " << i;
+    }
+  }
+  TtfTextMetrics ttf;
+  std::vector<std::string> lines = game_lines();
+  const std::vector<std::string> random = random_lines(tables);
+  lines.insert(lines.end(), random.begin(), random.begin() + 400);
+  int wrong = 0, checked = 0;
+  for (FontId f = 0; f < kFontCount; f += 3) {
+    for (int px : {9, 14, 19, 23, 26, 31, 38, 45, 57, 71, 96, 133}) {
+      ScaledFont scaled(*find_sized_font(tables, font_info(f).file,
+                                         static_cast<int>(std::lround(font_info(f).size)))->file_tables,
+                        font_info(f).file, px);
+      auto* font = static_cast<TTF_Font*>(ttf.open(f, px));
+      ASSERT_NE(font, nullptr);
+      for (const std::string& l : lines) {
+        if (l.empty()) continue;
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, l.c_str(), &w, &h);
+        ++checked;
+        if (w != layout_line(tables, scaled.sized(), l).width && ++wrong <= 10)
+          ADD_FAILURE() << font_info(f).name << " at " << px << " px \"" << l << "\": SDL_ttf " << w;
+      }
+      ttf.release(font);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << checked;
+}
+
 }  // namespace
 }  // namespace pr

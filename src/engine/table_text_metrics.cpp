@@ -36,16 +36,28 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
+// FreeType's 16.16 fixed-point product, rounded half away from zero.
+std::int64_t mul_fix(std::int64_t a, std::int64_t b) {
+  std::int64_t c = a * b;
+  return c < 0 ? -((-c + 0x8000) >> 16) : (c + 0x8000) >> 16;
+}
+// FreeType's 16.16 quotient, rounded.
+std::int64_t div_fix(std::int64_t a, std::int64_t b) { return (a * 65536 + b / 2) / b; }
+// 26.6 pixels rounded up to whole ones.
+int ceil_pixels(std::int64_t v) { return static_cast<int>(((v + 63) & -64) / 64); }
+
 // FreeType's FT_FLOOR: whole pixels of a 26.6 distance, rounded down.
 int floor_px(std::int64_t v) { return static_cast<int>((v & -64) / 64); }
 
 // The glyphs of a text: at each place the first ligature that matches, else the character's
 // glyph; -1 for a character the tables lack.
+// With starts, also the place in the text where each glyph's characters begin.
 std::vector<int> glyphs_of(const TextMetricTables& t, const FontFileTables& file,
-                           const std::vector<char32_t>& text) {
+                           const std::vector<char32_t>& text, std::vector<size_t>* starts = nullptr) {
   const int chars = static_cast<int>(t.chars.size());
   std::vector<int> out;
   for (size_t i = 0; i < text.size();) {
+    if (starts) starts->push_back(i);
     int found = -1;
     for (size_t k = 0; k < file.ligatures.size() && found < 0; ++k) {
       const Ligature& l = file.ligatures[k];
@@ -86,19 +98,6 @@ const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_vie
 // As TTF_SizeUTF8 over HarfBuzz: the pen moves by each glyph's advance (kerned with the next
 // glyph), each glyph's ink starts at its pen's whole pixel plus its left column, and the width
 // spans from the leftmost ink (or 0) to the rightmost ink or the pen's end.
-namespace {
-
-// FreeType's 16.16 fixed-point product, rounded half away from zero.
-std::int64_t mul_fix(std::int64_t a, std::int64_t b) {
-  std::int64_t c = a * b;
-  return c < 0 ? -((-c + 0x8000) >> 16) : (c + 0x8000) >> 16;
-}
-// FreeType's 16.16 quotient, rounded.
-std::int64_t div_fix(std::int64_t a, std::int64_t b) { return (a * 65536 + b / 2) / b; }
-// 26.6 pixels rounded up to whole ones.
-int ceil_pixels(std::int64_t v) { return static_cast<int>(((v + 63) & -64) / 64); }
-
-}  // namespace
 
 RasterLines raster_lines(const FontFileTables& file, int pixels) {
   // The font is sized to `pixels` per em at 72 dpi; its vertical scale is then pixels / em.
@@ -114,8 +113,18 @@ RasterLines raster_lines(const TextMetricTables& tables, FontId font, int pixels
   return {};
 }
 
-int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line) {
-  std::vector<int> glyphs = glyphs_of(tables, *font.file_tables, decode(line));
+// As TTF_SizeUTF8 over HarfBuzz: the pen moves by each glyph's advance (kerned with the next
+// glyph), each glyph's ink starts at its pen's whole pixel plus its left column, and the width
+// spans from the leftmost ink (or 0) to the rightmost ink or the pen's end.
+LineLayout layout_line(const TextMetricTables& tables, const SizedFont& font, std::string_view line) {
+  const std::vector<char32_t> text = decode(line);
+  std::vector<size_t> starts;
+  std::vector<int> glyphs = glyphs_of(tables, *font.file_tables, text, &starts);
+  starts.push_back(text.size());
+  // The page's strings count UTF-16 units.
+  std::vector<int> units(text.size() + 1, 0);
+  for (size_t i = 0; i < text.size(); ++i) units[i + 1] = units[i] + (text[i] >= 0x10000 ? 2 : 1);
+  LineLayout out;
   std::int64_t x = 0;
   int minx = 0, maxx = 0;
   for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -124,11 +133,36 @@ int table_line_width(const TextMetricTables& tables, const SizedFont& font, std:
     int left = floor_px(x) + g.left;
     minx = std::min(minx, left);
     maxx = std::max(maxx, left + g.width);
+    out.glyphs.push_back({units[starts[i]], units[starts[i + 1]] - units[starts[i]], floor_px(x)});
     x += g.advance;
   }
   maxx = std::max(maxx, floor_px(x));
-  return maxx - minx;
+  out.width = maxx - minx;
+  out.xstart = -minx;
+  return out;
 }
+
+int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line) {
+  return layout_line(tables, font, line).width;
+}
+
+ScaledFont::ScaledFont(const FontFileTables& file, std::string_view name, int pixels) {
+  // As FreeType sizes a font to `pixels` per em at 72 dpi for SDL_ttf: unhinted across (the
+  // glyphs' x stays the scaled outline's), advances rounded to whole pixels, boxes to the
+  // pixels the outline touches; HarfBuzz's scale of the kerning from FreeType's.
+  const std::int64_t scale = div_fix(static_cast<std::int64_t>(pixels) * 64, file.units_per_em);
+  auto box = [&](const GlyphUnits& u) {
+    const std::int64_t lo = mul_fix(u.x_min, scale), hi = mul_fix(u.x_max, scale);
+    const int left = static_cast<int>(lo >> 6), right = static_cast<int>((hi + 63) >> 6);
+    return GlyphBox{static_cast<std::int16_t>((mul_fix(u.advance, scale) + 32) & -64),
+                    static_cast<std::int16_t>(left), static_cast<std::int16_t>(right - left)};
+  };
+  for (const GlyphUnits& u : file.outlines) boxes_.push_back(box(u));
+  font_ = SizedFont{name, pixels,
+                    static_cast<int>((scale * file.units_per_em + 32768) >> 16), 0, &file,
+                    boxes_, box(file.missing)};
+}
+
 
 TableTextMetrics::TableTextMetrics(const TextMetricTables& tables) : tables_(tables) {
   for (FontId id = 0; id < kFontCount; ++id) {

@@ -17,6 +17,32 @@ const SizedFont* find_sized_font(const TextMetricTables& tables, std::string_vie
 // measured as the font's missing glyph, unkerned; bytes that are not UTF-8 as U+FFFD.
 int table_line_width(const TextMetricTables& tables, const SizedFont& font, std::string_view line);
 
+// Where SDL_ttf draws a line's glyphs in its raster: the raster's width, the offset of the
+// pen's start in it, and for each glyph the characters it draws (UTF-16 units of the line:
+// first and count) and its pen's whole pixel from the start.
+struct GlyphPlace {
+  int first = 0, count = 0, x = 0;
+};
+struct LineLayout {
+  int width = 0, xstart = 0;
+  std::vector<GlyphPlace> glyphs;
+};
+LineLayout layout_line(const TextMetricTables& tables, const SizedFont& font, std::string_view line);
+
+// A font file's tables at any pixel size, scaled from its glyphs' font units as FreeType and
+// HarfBuzz size them for SDL_ttf (the line skip is left 0).
+class ScaledFont {
+ public:
+  ScaledFont(const FontFileTables& file, std::string_view name, int pixels);
+  ScaledFont(const ScaledFont&) = delete;
+  ScaledFont& operator=(const ScaledFont&) = delete;
+  const SizedFont& sized() const { return font_; }
+
+ private:
+  std::vector<GlyphBox> boxes_;
+  SizedFont font_{};
+};
+
 // Where SDL_ttf puts a line's raster of a font at a pixel size: the baseline `ascent` px below
 // the raster's top, which is `height` px high (for text whose ink stays within the font's
 // ascender and descender, as the game's does).

@@ -13,6 +13,12 @@ struct GlyphBox {
   std::int16_t advance, left, width;
 };
 
+// One glyph in font units: its advance and its outline's leftmost and rightmost x, from which
+// any pixel size's glyph box follows.
+struct GlyphUnits {
+  std::int16_t advance, x_min, x_max;
+};
+
 // Characters the font's default features draw as one glyph ("fi", "1/2"); unused places 0.
 struct Ligature {
   char32_t chars[4];
@@ -28,6 +34,8 @@ struct FontFileTables {
   std::span<const std::uint8_t> left, right;  // per glyph
   int right_count;
   std::span<const std::int16_t> values;
+  std::span<const GlyphUnits> outlines;  // per glyph, as the sizes' glyph boxes
+  GlyphUnits missing;
 };
 
 // One font file at one pixel size.

@@ -7,6 +7,7 @@
 #include <hb-ot.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -165,6 +166,8 @@ struct FaceData {
   std::string file, path;
   int units_per_em = 0;
   int ascender = 0, descender = 0;  // font units
+  // Per unit, then the missing glyph: advance, leftmost and rightmost outline x, in font units.
+  std::vector<std::array<int, 3>> outlines;
   std::vector<Unit> units;  // the characters, then the ligatures
   std::vector<Unit> ligatures;
   std::vector<std::vector<int>> kerning;  // [left unit][right unit]
@@ -342,6 +345,22 @@ void measure_size(SizeData& s, FT_Library lib, const Seq& chars, hb_buffer_t* bu
   FT_Done_Face(face);
 }
 
+// Each unit's glyph (and the missing glyph) in font units, unscaled and unhinted: what the
+// tables scale to any pixel size.
+void measure_outlines(FaceData& f, FT_Library lib) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, f.path.c_str(), 0, &face)) throw std::runtime_error("cannot open " + f.path);
+  auto add = [&](unsigned glyph) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE)) throw std::runtime_error("cannot load a glyph");
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    f.outlines.push_back({static_cast<int>(m.horiAdvance), static_cast<int>(m.horiBearingX),
+                          static_cast<int>(m.horiBearingX + m.width)});
+  };
+  for (const Unit& u : f.units) add(u.glyph);
+  add(0);
+  FT_Done_Face(face);
+}
+
 // Numbers written as a brace list, wrapped to lines of about 96 columns.
 template <class T>
 std::string list(const std::vector<T>& v, const std::string& indent = "    ") {
@@ -410,7 +429,10 @@ std::string make_text_metric_tables() {
   if (FT_Init_FreeType(&lib)) throw std::runtime_error("cannot start FreeType");
   std::vector<SizeData> sized;
   try {
-    for (FaceData& f : faces) measure_face(f, chars, buf);
+    for (FaceData& f : faces) {
+      measure_face(f, chars, buf);
+      measure_outlines(f, lib);
+    }
     for (auto [face, pixels] : sizes) {
       sized.push_back({});
       sized.back().face = &faces[face];
@@ -446,7 +468,12 @@ std::string make_text_metric_tables() {
     out += "};\n";
     out += "constexpr std::uint8_t kLeft" + n + "[] = {\n" + list(f.left_class) + "};\n";
     out += "constexpr std::uint8_t kRight" + n + "[] = {\n" + list(f.right_class) + "};\n";
-    out += "constexpr std::int16_t kKern" + n + "[] = {\n" + list(f.values) + "};\n\n";
+    out += "constexpr std::int16_t kKern" + n + "[] = {\n" + list(f.values) + "};\n";
+    std::vector<int> outline_values;
+    for (size_t u = 0; u + 1 < f.outlines.size(); ++u)
+      outline_values.insert(outline_values.end(), f.outlines[u].begin(), f.outlines[u].end());
+    out += "// Each glyph's advance and outline's leftmost and rightmost x, in font units.\n";
+    out += "constexpr GlyphUnits kOutlines" + n + "[] = {\n" + list(outline_values) + "};\n\n";
   }
   for (size_t i = 0; i < sized.size(); ++i) {
     const SizeData& s = sized[i];
@@ -459,7 +486,9 @@ std::string make_text_metric_tables() {
     std::string n = std::to_string(i);
     out += "    {" + std::to_string(faces[i].units_per_em) + ", " + std::to_string(faces[i].ascender) +
            ", " + std::to_string(faces[i].descender) + ", kLigatures" + n + ", kLeft" + n + ", kRight" + n + ", " +
-           std::to_string(faces[i].right_count) + ", kKern" + n + "},\n";
+           std::to_string(faces[i].right_count) + ", kKern" + n + ", kOutlines" + n + ", {" +
+           std::to_string(faces[i].outlines.back()[0]) + ", " + std::to_string(faces[i].outlines.back()[1]) +
+           ", " + std::to_string(faces[i].outlines.back()[2]) + "}},\n";
   }
   out += "};\n\n// Each file and size of the manifest.\nconstexpr SizedFont kFontsMeasured[] = {\n";
   for (size_t i = 0; i < sized.size(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +24,9 @@ enum Op : int {
   kFrame = 1,       // width, height, clip x, y, w, h
   kImage = 2,       // sprite (-1 the point), frame, raster w, h, source x, y, w, h,
                     // map a, b, c, d, e, f, tint, alpha, flags
-  kText = 3,        // font, pixel size, text start, length, centre x, baseline y, scale x, y, colour, alpha
+  kText = 3,        // font, pixel size, text start, length, raster left, top, scale x, y, colour,
+                    // alpha, raster width, height, pen start, baseline, glyphs; then per glyph
+                    // its characters' start and count in the line and its pen's pixel
   kFill = 4,        // x, y, w, h, colour, alpha
   kImageBegin = 5,  // image, w, h: later operations draw into it, cleared
   kImageEnd = 6,    // back to the output
@@ -67,6 +71,9 @@ struct WebRenderer::State {
   struct TextBlock {
     std::vector<std::string> lines;
     std::vector<double> widths;
+    // Where the desktop draws each line's glyphs at the pixel size last drawn.
+    int layout_pixels = 0;
+    std::vector<LineLayout> layouts;
   };
   // What the page's copy of an off-screen image holds.
   struct Image {
@@ -77,6 +84,8 @@ struct WebRenderer::State {
 
   TextMetrics& text;
   std::unordered_map<std::string, TextBlock> blocks;
+  // The game's fonts at the pixel sizes drawn, by font and pixels.
+  std::map<std::pair<FontId, int>, std::unique_ptr<ScaledFont>> scaled_fonts;
   std::vector<Image> images;
   double scale = 0;
   // The list being built: off-screen images' updates, then the frame; and the last frame sent.
@@ -91,7 +100,7 @@ struct WebRenderer::State {
 
   void put(std::initializer_list<double> v) { out->insert(out->end(), v); }
 
-  const TextBlock& block(FontId font, const std::string& str, double wrap) {
+  TextBlock& block(FontId font, const std::string& str, double wrap) {
     std::string key = std::to_string(font) + '\x1f' + std::to_string(wrap) + '\x1f' + str;
     auto it = blocks.find(key);
     if (it != blocks.end()) return it->second;
@@ -130,24 +139,45 @@ struct WebRenderer::State {
           c.color, c.alpha, g.nearest ? 0 : kSmooth);
   }
 
+  const ScaledFont& scaled_font(FontId font, int px) {
+    auto& f = scaled_fonts[{font, px}];
+    if (!f) {
+      const TextMetricTables& t = text_metric_tables();
+      const SizedFont* sized = find_sized_font(t, font_info(font).file,
+                                               static_cast<int>(std::lround(font_info(font).size)));
+      f = std::make_unique<ScaledFont>(*sized->file_tables, font_info(font).file, px);
+    }
+    return *f;
+  }
+
+  // Each line as the desktop's raster: its glyphs placed as SDL_ttf places them at the pixel
+  // size, the raster centred in the line's box and moved to whole pixels as the desktop's
+  // screenshots move it, so the page's text stands where the desktop's does, glyph by glyph.
   void text_lines(const DrawCmd& c, const ViewMapping& m) {
     if (c.text.empty() || c.font < 0 || c.font >= kFontCount || c.alpha <= 0) return;
-    const TextBlock& b = block(c.font, c.text, c.wrap_width);
+    TextBlock& b = block(c.font, c.text, c.wrap_width);
     TextBlockGeometry g = place_text_block(c, text.line_height(c.font), b.lines.size());
     const int px = raster_pixels(font_info(c.font).size * scale);
     const RasterLines raster = raster_lines(text_metric_tables(), c.font, px);
+    if (b.layout_pixels != px) {
+      const SizedFont& font = scaled_font(c.font, px).sized();
+      b.layouts.clear();
+      for (const std::string& l : b.lines) b.layouts.push_back(layout_line(text_metric_tables(), font, l));
+      b.layout_pixels = px;
+    }
     for (size_t i = 0; i < b.lines.size(); ++i) {
       if (b.lines[i].empty()) continue;
-      // Centred across the line's box as the desktop centres its raster; down, the baseline
-      // of the desktop's raster, whose top lands on a whole pixel.
-      FRect centre = place_text_line(c, m, g, i, b.widths[i], 0, 0);
-      FRect box = place_text_line(c, m, g, i, b.widths[i], 0, raster.height);
-      const double baseline = std::round(box.y) + raster.ascent * std::fabs(c.yscale);
+      const LineLayout& l = b.layouts[i];
+      FRect box = whole_pixels(place_text_line(c, m, g, i, b.widths[i], l.width, raster.height));
       size_t units = utf16_length(b.lines[i]);
       put({kText, static_cast<double>(c.font), static_cast<double>(px),
-           static_cast<double>(*out_units), static_cast<double>(units), centre.x, baseline,
-           std::fabs(c.xscale),
-           std::fabs(c.yscale), static_cast<double>(c.color), level(c.alpha) / 255.0});
+           static_cast<double>(*out_units), static_cast<double>(units), box.x, box.y,
+           std::fabs(c.xscale), std::fabs(c.yscale), static_cast<double>(c.color),
+           level(c.alpha) / 255.0, static_cast<double>(l.width), static_cast<double>(raster.height),
+           static_cast<double>(l.xstart), static_cast<double>(raster.ascent),
+           static_cast<double>(l.glyphs.size())});
+      for (const GlyphPlace& p : l.glyphs)
+        put({static_cast<double>(p.first), static_cast<double>(p.count), static_cast<double>(p.x)});
       *out_pool += b.lines[i];
       *out_units += units;
     }

@@ -8,12 +8,16 @@ window.PebbleRenderer = (function () {
   const FRAME = 1, IMAGE = 2, TEXT = 3, FILL = 4, IMAGE_BEGIN = 5, IMAGE_END = 6, IMAGE_DRAW = 7;
   const ADDITIVE = 1, SMOOTH = 2;
   // Operation sizes, code included.
-  const SIZE = [0, 7, 18, 11, 7, 4, 1, 11];
+  const SIZE = [0, 7, 18, 16, 7, 4, 1, 11];  // a text line adds 3 a glyph
 
   let manifest = null;
   let svgs = [];         // [sprite][frame]: decoded pictures
   let pointCanvas = null;
   const rasters = new Map();  // raster key -> { canvas, tints: Map(colour -> canvas) }
+  // Lines of text drawn as the desktop draws them, by font, size, colour and text: each a
+  // canvas with a margin of TEXT_PAD pixels, kept until too many have been made.
+  const textRasters = new Map();
+  const TEXT_PAD = 2, MAX_TEXT_RASTERS = 500, TEXT_SIZE = 16;
   let fontFamilies = [];      // per font id
   const fontStrings = new Map();  // font id * 4096 + pixel size -> CSS font
   const colours = new Map();      // game colour -> CSS colour
@@ -156,6 +160,38 @@ window.PebbleRenderer = (function () {
     return s;
   }
 
+  // The line of the text operation at f[at]: its glyphs drawn one by one where SDL_ttf draws
+  // them in its raster (the browser's own spacing differs from the hinted desktop's by up to a
+  // pixel a glyph), baseline at the raster's ascent.
+  function textRaster(f, at, text) {
+    const font = f[at + 1], px = f[at + 2], colour = f[at + 9];
+    const str = text.substr(f[at + 3], f[at + 4]);
+    const key = font + "/" + px + "/" + colour + "/" + str;
+    let c = textRasters.get(key);
+    if (c) {
+      textRasters.delete(key);  // most recently used last
+      textRasters.set(key, c);
+      return c;
+    }
+    const w = f[at + 11], h = f[at + 12], xstart = f[at + 13], ascent = f[at + 14], n = f[at + 15];
+    if (w <= 0 || h <= 0) return null;
+    c = document.createElement("canvas");
+    c.width = w + 2 * TEXT_PAD;
+    c.height = h + 2 * TEXT_PAD;
+    const tg = c.getContext("2d");
+    tg.font = cssFont(font, px);
+    tg.fillStyle = css(colour);
+    tg.textAlign = "left";
+    tg.textBaseline = "alphabetic";
+    for (let i = 0, p = at + TEXT_SIZE; i < n; ++i, p += 3)
+      tg.fillText(str.substr(f[p], f[p + 1]), TEXT_PAD + xstart + f[p + 2], TEXT_PAD + ascent);
+    if (textRasters.size >= MAX_TEXT_RASTERS) {
+      for (const k of [...textRasters.keys()].slice(0, MAX_TEXT_RASTERS / 5)) textRasters.delete(k);
+    }
+    textRasters.set(key, c);
+    return c;
+  }
+
   // The drawing state last set on the context, so that unchanged state is not set again.
   let g = null, curAlpha = -1, curOp = "", curSmooth = -1, curFill = "", curFont = "", identity = false;
   function use(ctx) {
@@ -215,17 +251,14 @@ window.PebbleRenderer = (function () {
           break;
         }
         case TEXT: {
-          const font = f[at + 1], px = f[at + 2];
-          const str = text.substr(f[at + 3], f[at + 4]);
-          const sfont = cssFont(font, px);
-          if (sfont !== curFont) { g.font = sfont; curFont = sfont; }
-          fill(css(f[at + 9]));
-          alpha(f[at + 10]);
-          op("source-over");
-          const ax = f[at + 7], ay = f[at + 8];
-          g.setTransform(ax, 0, 0, ay, f[at + 5], f[at + 6]);
-          identity = false;
-          g.fillText(str, 0, 0);
+          const line = textRaster(f, at, text);
+          if (line) {
+            alpha(f[at + 10]);
+            op("source-over");
+            g.setTransform(f[at + 7], 0, 0, f[at + 8], f[at + 5], f[at + 6]);
+            identity = false;
+            g.drawImage(line, -TEXT_PAD, -TEXT_PAD);
+          }
           break;
         }
         case FILL: {
@@ -272,7 +305,7 @@ window.PebbleRenderer = (function () {
         default:
           throw new Error("unknown drawing operation " + code);
       }
-      at += SIZE[code];
+      at += code === TEXT ? TEXT_SIZE + 3 * f[at + 15] : SIZE[code];
     }
     if (clipped) ctx.restore();
     use(ctx);
