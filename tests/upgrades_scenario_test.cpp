@@ -209,6 +209,31 @@ TEST(UpgradesScenario, EveryLevelOfEveryFamilyTakesItsStep) {
   EXPECT_EQ(r["bought113"]["global"]["base_click"], 1);  // none of them touches the tap's base
 }
 
+TEST(UpgradesScenario, TheSaveThatHoldsAnEffectHoldsTheBoughtStateToo) {
+  // The file as a kill would leave it after the effect's save but before the row's removal:
+  // a start from it neither offers the upgrade again nor can apply it twice.
+  for (int g : {101, 106, 107}) {
+    const std::string key = std::to_string(g);
+    Play r(kLateSave + "[obj_upgrade_tab_main]\n" + key + "=1\n");
+    r.add("frames 10").add(open_upgrades()).add(show_row(0));
+    r.add("tap-on upgrade_tab_main num=" + key + "\nframes 3");
+    r.add("copy-save " + r.dir() / "killed.sav");
+    r.run();
+    const std::string killed = read_file(r.dir().path() / "killed.sav");
+    Play again(killed);
+    again.add("frames 10").dump("started");
+    again.run();
+    EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_controller", "own_global_upgrades"), 1) << g;
+    EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_upgrade_tab_main", key), 2) << g;
+    auto d = again["started"];
+    EXPECT_TRUE(global_row(d, g).is_null()) << g;
+    auto c = entity(d, "controller");
+    EXPECT_EQ(num(c["boost_mode_perc_num"]), g == 101 ? 1 : 0) << g;
+    EXPECT_EQ(num(c["closing_taps"]), g == 106 ? 10 : 20) << g;
+    EXPECT_NEAR(num(c["closing_downspeed"]), g == 107 ? 1 / 1.5 : 1, 1e-15) << g;
+  }
+}
+
 TEST(UpgradesScenario, MinerSkillsTriplesItsPriceAndStopsAtTheAllowance) {
   // An allowance of 2 + 2 at the first pickaxe: four purchases, then the row stays away
   // until another item's first purchase raises the allowance.

@@ -26,6 +26,7 @@
 #include "upgrades/chacker.h"
 #include "upgrades/gnoome_1.h"
 #include "upgrades/gnoome_2.h"
+#include "upgrades/upgrade_tab_main.h"
 
 namespace pr {
 
@@ -574,6 +575,7 @@ void Controller::full_save() {
     ini.write_real(kSec, k.key, get(*this, k));
   }
   ini.write_string(kSec, "language", global.language);
+  save_bought_global_upgrades(world(), ini);
   ini.close();
 }
 

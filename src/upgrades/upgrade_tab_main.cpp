@@ -92,6 +92,13 @@ void restore_global_upgrades(World& w, const std::vector<double>& states) {
   if (state(101) == 2) w.create<BonusButton>(0, 0);
 }
 
+void save_bought_global_upgrades(World& w, IniStore& ini) {
+  // A row sliding out has had its effect: the effect and the bought state reach the file in
+  // the same write, so no crash between two saves can leave an effect that is offered again.
+  for (UpgradeTabMain* row : w.all<UpgradeTabMain>())
+    if (row->moving_out == 1) ini.write_real(kSection, std::to_string(row->num), 2);
+}
+
 void UpgradeTabMain::on_timer(int n) {
   switch (n) {
     case 0:
@@ -185,7 +192,7 @@ void UpgradeTabMain::apply_effect() {
   }
 
   // Miner skills may be offered again; the row slides out, and the effects reach the file
-  // through the full save.
+  // through the full save, which writes the bought state with them.
   arm(4, 10);
   slide_out();
 }

@@ -30,6 +30,8 @@ class UpgradeTabMain : public UpgradeRow {
   void remove();
 };
 
+// Writes state 2 for every bought row still sliding out (part of the controller's full save).
+void save_bought_global_upgrades(World& w, IniStore& ini);
 // Puts global upgrade num on offer with sub-number num2: a new row, which offers itself next frame.
 void offer_global_upgrade(World& w, int num, int num2);
 // The offers of the first purchase of item n (1..49): its global upgrades, then Miner skills
