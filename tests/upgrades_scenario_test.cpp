@@ -175,11 +175,29 @@ TEST(UpgradesScenario, EachFamilyHasItsEffectAndOnlyBoostLevelsCountTowardsTheBu
   EXPECT_EQ(c["boost_mode_perc_num"], 1);
   EXPECT_EQ(c["closing_taps"], 10);
   EXPECT_EQ(again["global"]["base_click"], 3);
-  // Only 101 bought brings the button back at a start.
-  EXPECT_TRUE(entity(again, "bonus_button").is_null());
+  // 102 bought without 101 brings the button back at a start.
+  EXPECT_FALSE(entity(again, "bonus_button").is_null());
   for (int g : {102, 106, 107}) EXPECT_EQ(saved(r.dir(), "obj_upgrade_tab_main", std::to_string(g)), 2);
   // Miner skills is on offer again, within its allowance.
   EXPECT_FALSE(global_row(again, 114).is_null());
+}
+
+TEST(UpgradesScenario, TheBoostButtonStandsWheneverABoostLevelIsOwnedWhateverTheOrder) {
+  // Level 2 bought and the game started again, then level 1 bought: a button at each point.
+  struct Case {
+    std::string states;
+    int buy;
+  };
+  for (const Case& k : {Case{"101=1\n102=2\n", 101}, Case{"101=1\n103=2\n105=1\n", 105},
+                        Case{"101=2\n102=1\n", 102}}) {
+    Play r(kLateSave + "boost_mode_perc_num=1\n[obj_upgrade_tab_main]\n" + k.states);
+    r.add("frames 10").dump("started").add(open_upgrades()).add(show_row(0));
+    r.add(buy_global(k.buy)).dump("bought").add("restart\nframes 10").dump("restarted");
+    r.run();
+    for (const char* at : {"started", "bought", "restarted"})
+      EXPECT_EQ(count_kind(r[at], "bonus_button"), 1) << k.states << at;
+    EXPECT_EQ(num(entity(r["restarted"], "controller")["boost_mode_perc_num"]), 2) << k.states;
+  }
 }
 
 TEST(UpgradesScenario, EveryLevelOfEveryFamilyTakesItsStep) {

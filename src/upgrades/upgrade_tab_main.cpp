@@ -89,7 +89,12 @@ void restore_global_upgrades(World& w, const std::vector<double>& states) {
   const Controller& c = *w.first<Controller>();
   if (state(kMinerSkills) == 2 && c.max_base_click > c.lvl_base_click)
     offer_global_upgrade(w, kMinerSkills, 1);
-  if (state(101) == 2) w.create<BonusButton>(0, 0);
+  // Any boost level bought, whichever came first, brings the button back.
+  for (int g = 101; g <= 105; ++g)
+    if (state(g) == 2) {
+      w.create<BonusButton>(0, 0);
+      break;
+    }
 }
 
 void save_bought_global_upgrades(World& w, IniStore& ini) {
@@ -172,11 +177,13 @@ void UpgradeTabMain::apply_effect() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // The boost follows the count of levels bought, whichever level it was.
+  // The boost follows the count of levels bought, whichever level it was; the button comes
+  // with whichever level is bought while there is none (a start before level 1 was bought
+  // may already have made it).
   switch (entry(num).family) {
     case Family::boost:
       c.boost_mode_perc_num += 1;
-      if (c.boost_mode_perc_num == 1 && !w.exists<BonusButton>()) w.create<BonusButton>(0, 0);
+      if (!w.exists<BonusButton>()) w.create<BonusButton>(0, 0);
       break;
     case Family::speed:
       c.closing_taps /= 2;
