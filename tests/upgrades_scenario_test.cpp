@@ -463,6 +463,37 @@ TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncome
   }
 }
 
+TEST(UpgradesScenario, ABoostEndsWithTheGameThatRanIt) {
+  // Closed during a boost (a restart closes as a quit does), or killed after a purchase's full
+  // save during one: the next start runs no boost and raises nothing.
+  for (int level : {1, 5}) {
+    for (bool killed : {false, true}) {
+      Play r("[obj_controller]\nore_count=1e6\nore_per_second=30\nore_per_click=2\nbase_click=2\n"
+             "boost_mode_perc_num=" + std::to_string(level) + "\n[obj_upgrade_tab_main]\n101=2\n");
+      r.add("frames 10").add(ask_for_boost()).add("frames 40").dump("boosting");
+      if (killed) r.add(open_shop()).add(buy(1)).add("frames 10\ncopy-save " + r.dir() / "killed.sav");
+      r.add("restart\nframes 10").dump("a").add("frames 1").dump("b");
+      r.run();
+      ASSERT_EQ(r["boosting"]["global"]["boost_mode"], 1);
+      nlohmann::json a = r["a"], b = r["b"];
+      if (killed) {
+        EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_controller", "own_items"), 1);
+        Play again(read_file(r.dir().path() / "killed.sav"));
+        again.add("frames 10").dump("a").add("frames 1").dump("b");
+        again.run();
+        a = again["a"], b = again["b"];
+      }
+      const std::string what = "level " + std::to_string(level) + (killed ? " killed" : " closed");
+      EXPECT_EQ(a["global"]["boost_mode"], 0) << what;
+      EXPECT_EQ(num(entity(a, "controller")["boost_mode_perc"]), 0) << what;
+      EXPECT_EQ(num(entity(a, "controller")["boost_mode_perc_num"]), level) << what;
+      // One frame of passive income, raised by nothing.
+      EXPECT_NEAR(num(b["global"]["ore_count"]) - num(a["global"]["ore_count"]),
+                  num(a["global"]["ore_per_second"]) / 30, 1e-6) << what;
+    }
+  }
+}
+
 TEST(UpgradesScenario, TheMusicPlaysOnTheFirstAndFifthBoostAndTheGnomesHitInTime) {
   Play r(kBoostSave);
   const std::string boost_and_recover = ask_for_boost() + "\nframes 7300";

@@ -229,8 +229,10 @@ void Controller::load_keys(bool startup) {
   // boost_percent, which never leaves the table.
   boost_mode_perc_num = std::max(0.0, std::round(boost_mode_perc_num));
   if (startup && boost_mode_perc_num >= 6) boost_mode_perc_num = 5;
-  // The percent applied stays within what a boost level can give.
-  boost_mode_perc = clampd(boost_mode_perc, 0, boost_mode_lvl[5]);
+  // The percent applied stays within what a boost level can give. A boost never outlives
+  // the game that ran it, so a start has none in force, whatever a save during a boost kept;
+  // the countdown sets it again at the next boost.
+  boost_mode_perc = startup ? 0 : clampd(boost_mode_perc, 0, boost_mode_lvl[5]);
   // Taps per combo percent is a divisor and halves at most four times from 20.
   closing_taps = clampd(closing_taps, 20.0 / 16, 20);
   // The combo must keep decaying: from 1 percent a frame, divided at most four times by 1.5.
