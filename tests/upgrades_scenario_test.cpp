@@ -252,6 +252,26 @@ TEST(UpgradesScenario, TheSaveThatHoldsAnEffectHoldsTheBoughtStateToo) {
   }
 }
 
+TEST(UpgradesScenario, SavedGlobalStatesLoadAsWholeNumbersFromZeroToTwo) {
+  // Read as the item-upgrade states are: a bought 101 brings the button, an offered 106 its row.
+  struct Case {
+    std::string v101, v106;
+    double s101, s106;
+  };
+  for (const Case& k : {Case{"7", "1.6", 2, 1}, Case{"2.9", "-3", 2, 0}, Case{"0.6", "1e300", 0, 2},
+                        Case{"-0.5", "1", 0, 1}}) {
+    Play r("[obj_upgrade_tab_main]\n101=" + k.v101 + "\n106=" + k.v106 + "\n");
+    r.add("frames 10").dump("started");
+    r.run();
+    auto d = r["started"];
+    auto list = entity(d, "shop")["main_upgr_list"];
+    EXPECT_EQ(num(list[0]), k.s101) << k.v101;
+    EXPECT_EQ(num(list[106 - 101]), k.s106) << k.v106;
+    EXPECT_EQ(count_kind(d, "bonus_button"), k.s101 == 2 ? 1 : 0) << k.v101;
+    EXPECT_EQ(global_row(d, 106).is_null(), k.s106 != 1) << k.v106;
+  }
+}
+
 TEST(UpgradesScenario, MinerSkillsTriplesItsPriceAndStopsAtTheAllowance) {
   // An allowance of 2 + 2 at the first pickaxe: four purchases, then the row stays away
   // until another item's first purchase raises the allowance.
