@@ -8,8 +8,10 @@
 
 namespace pr {
 
+// The reward is written as entries always were: only an exactly integral reward loses its
+// decimals, so a file holds the same text for the same reward whatever the display rounds.
 std::string ready_entry(int number, int level, double reward) {
-  return std::to_string(number) + " " + std::to_string(level) + "-" + plain_number(reward);
+  return std::to_string(number) + " " + std::to_string(level) + "-" + exact_plain_number(reward);
 }
 
 namespace {
