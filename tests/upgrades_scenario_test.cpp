@@ -454,6 +454,20 @@ TEST(UpgradesScenario, WhileTheOfferIsOpenNothingUnderItTakesATap) {
   EXPECT_EQ(closed["global"]["boost_mode"], 0);
 }
 
+TEST(UpgradesScenario, TheBackKeyClosesTheBoostPopupOnlyOnEveryScreen) {
+  for (const std::string& open : {std::string(""), open_shop(), open_upgrades()}) {
+    Play r(kBoostSave);
+    r.add("frames 10").add(open).dump("before").add("tap-on bonus_button\nframes 12");
+    r.add("back\nframes 30").dump("after");
+    r.run();
+    const auto before = r["before"], after = r["after"];
+    EXPECT_TRUE(entity(after, "boost_popup").is_null()) << open;
+    EXPECT_EQ(after["global"]["popup_open"], 0) << open;
+    EXPECT_EQ(after["global"]["screen"], before["global"]["screen"]) << open;
+    EXPECT_EQ(entity(after, "controller")["to_main"], 0) << open;
+  }
+}
+
 TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncomeAndTaps) {
   for (int level : {1, 5}) {
     const double perc = level == 1 ? 50 : 500;

@@ -23,6 +23,7 @@
 #include "social/sharing.h"
 #include "upgrades/ad_identifiers.h"
 #include "upgrades/bonus_button.h"
+#include "upgrades/boost_popup.h"
 #include "upgrades/chacker.h"
 #include "upgrades/gnoome_1.h"
 #include "upgrades/gnoome_2.h"
@@ -545,9 +546,9 @@ void Controller::boost_start() {
 
 void Controller::on_back_key() {
   // On the main screen there is nowhere to go back to, and while a popup's close
-  // button exists the key is its own.
+  // button or the boost's popup exists the key is theirs: it closes the popup only.
   World& w = world();
-  if (global.screen == 0 || w.exists<Closer>()) return;
+  if (global.screen == 0 || w.exists<Closer>() || w.exists<BoostPopup>()) return;
   close_sharing(w);
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.
