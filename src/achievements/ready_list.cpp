@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 #include "achievements/achiev_catalogue.h"
 #include "core/number_format.h"
@@ -52,6 +53,21 @@ bool queue_ready_entry(IniStore& ini, std::vector<std::string>& list, const std:
       highest = k;
       ++waiting;
     }
+  }
+  // The top key taken while lower ones are free (entries claimed from the front): the waiting
+  // entries move down to keys 1, 2, ... in their order, so the oldest keeps the lowest key and
+  // the new one still finds a key above them all.
+  if (highest == kReadyKeys && waiting < kReadyKeys) {
+    std::vector<std::string> kept;
+    for (int k = 1; k <= kReadyKeys; ++k) {
+      const std::string key = std::to_string(k);
+      if (!ini.key_exists(kReadySection, key)) continue;
+      kept.push_back(ini.read_string(kReadySection, key, "0"));
+      ini.key_delete(kReadySection, key);
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+      ini.write_string(kReadySection, std::to_string(i + 1), kept[i]);
+    highest = static_cast<int>(kept.size());
   }
   list.push_back(entry);
   bool stored = highest < kReadyKeys;
