@@ -468,6 +468,25 @@ TEST(UpgradesScenario, TheBackKeyClosesTheBoostPopupOnlyOnEveryScreen) {
   }
 }
 
+TEST(UpgradesScenario, TheZoomedOreLeavesTheBoostButtonAndTheCupTheirTaps) {
+  // 900 taps zoom the ore over both; a tap on either then mines nothing.
+  std::string taps;
+  for (int k = 0; k < 900; ++k) taps += "press 1024 1024\nframes 1\nrelease\nframes 1\n";
+  // At the pictures' centres (the cup stands beside the button); tap-on would refuse a point
+  // the zoomed ore covers.
+  for (const auto& [kind, at] : {std::pair{std::string("bonus_button"), std::string("1459 350")},
+                                 std::pair{std::string("achiev_cup"), std::string("1278 350")}}) {
+    Play r(kBoostSave + "[achiev_ready_list]\n1=\"31 0-90\"\n");
+    r.add("frames 10").add(taps).dump("zoomed").add("tap " + at).dump("tapped");
+    r.run();
+    auto zoomed = r["zoomed"], tapped = r["tapped"];
+    EXPECT_GT(num(entity(zoomed, "ore")["xscale"]), 1.5) << kind;
+    EXPECT_EQ(entity(tapped, "controller")["ore_count_clicks"],
+              entity(zoomed, "controller")["ore_count_clicks"]) << kind;
+    EXPECT_EQ(entity(tapped, kind)["press"], 1) << kind;
+  }
+}
+
 TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncomeAndTaps) {
   for (int level : {1, 5}) {
     const double perc = level == 1 ? 50 : 500;

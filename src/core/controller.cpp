@@ -358,11 +358,19 @@ void Controller::taps_on_ore() {
   World& w = world();
   Ore* ore_entity = w.first<Ore>();
   if (!ore_entity) return;
+  // The ore's box grows with the combo's zoom over the boost button and the cup: a press on
+  // either of them, while shown, is theirs and mines nothing.
+  const BonusButton* boost = w.first<BonusButton>();
+  const AchievCup* cup = w.first<AchievCup>();
+  auto on_button = [&](double px, double py) {
+    return (boost && boost->visible && boost->area_contains(px, py)) ||
+           (cup && cup->visible && cup->area_contains(px, py));
+  };
   int points = static_cast<int>(std::clamp(global.max_click_num, 1.0, 10.0));
   for (int i = 0; i < points; ++i) {
     const TouchPoint& t = w.input.touch[i];
     if (!t.pressed || !ore_entity->area_contains(t.x, t.y) || global.popup_open != 0 ||
-        global.screen == 3)
+        global.screen == 3 || on_button(t.x, t.y))
       continue;
     if (ore_press != 1 && ore_press != 2) ore_press = 1;
     ore_count_clicks += 1;
