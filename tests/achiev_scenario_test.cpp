@@ -137,6 +137,39 @@ TEST(AchievScenario, TheReadyListSurvivesRestartsWithGapsInItsKeysAndAWrongCount
   EXPECT_EQ(ready_list(s["second"]), nlohmann::json::array({"21 0-90"}));
 }
 
+TEST(AchievScenario, ANewEntryBehindTheHighestKeyIsKeptAndTheOrderToo) {
+  // The highest key, 234, is taken: the waiting entries move to keys 1, 2, ... in their order
+  // and the 1 000th tap's entry follows them, so a claim or a restart loses none of them.
+  struct Case {
+    std::string keys;
+    std::vector<std::string> waiting;
+  };
+  for (const Case& k : {Case{"234=\"31 0-90\"\n", {"31 0-90"}},
+                        Case{"7=\"1 0-90\"\n234=\"31 0-90\"\n", {"1 0-90", "31 0-90"}}}) {
+    Scenario s("[obj_controller]\nore_count_clicks=999\n[achiev_ready_list]\n" + k.keys);
+    s.add("frames 10\ntap-on ore\nframes 1").copy_save("queued.sav");
+    s.add("restart\nframes 10").dump("restarted");
+    // Closing a popup claims the next entry.
+    s.add(kClaim).add(kSettle).dump("claim0");
+    for (size_t i = 1; i <= k.waiting.size(); ++i)
+      s.add("tap-on closer\nframes 4").add(kSettle).dump("claim" + std::to_string(i));
+    s.run();
+    std::vector<std::string> all = k.waiting;
+    all.push_back("21 0-90");
+    const auto queued = s.file("queued.sav");
+    for (size_t i = 0; i < all.size(); ++i)
+      EXPECT_EQ(saved_text(queued, "achiev_ready_list", std::to_string(i + 1)), all[i]) << k.keys;
+    EXPECT_EQ(saved_text(queued, "achiev_ready_list", "234"), "<none>") << k.keys;
+    EXPECT_EQ(saved_real(queued, "achiev_ready_list", "0"), all.size()) << k.keys;
+    EXPECT_EQ(ready_list(s["restarted"]), nlohmann::json(all)) << k.keys;
+    for (size_t i = 0; i < all.size(); ++i) {
+      auto popup = entity(s["claim" + std::to_string(i)], "achiev_popup_unlock");
+      ASSERT_FALSE(popup.is_null()) << k.keys << i;
+      EXPECT_EQ(popup["num"], std::stoi(all[i])) << k.keys << i;
+    }
+  }
+}
+
 TEST(AchievScenario, EntriesWaitingInASaveFromBeforeTheCupAreClaimedOneByOne) {
   // The section as the game wrote it before it had a cup: a click, an
   // infrastructure, an item and a wealth entry, the count written after the first

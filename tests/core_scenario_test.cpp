@@ -261,9 +261,9 @@ TEST(CoreScenario, AmountsNearTheLargestDoubleSaturateAndSurviveARestart) {
   constexpr double kMax = std::numeric_limits<double>::max();
   TempDir dir;
   write_save(dir,
-             "[obj_controller]\nore_count=1.7e308\nore_per_click=1e308\nore_per_second=1e308\n"
-             "ore_count_all=1.7e308\nore_count_hand=1.7e308\nore_count_auto=1.7e308\n"
-             "boost_mode_perc=500\n");
+             "[obj_controller]\nore_count=1.7e308\nore_per_click=1e308\n"
+             "ore_per_second=1.7976931348623157e308\n"
+             "ore_count_all=1.7e308\nore_count_hand=1.7e308\nore_count_auto=1.7e308\n");
   // Taps with a growing combo, then income through the periodic save, which also
   // queues the first wealth level with its reward.
   auto d = run_and_dump(dir, taps(30) + "frames 100\n");
@@ -271,7 +271,7 @@ TEST(CoreScenario, AmountsNearTheLargestDoubleSaturateAndSurviveARestart) {
   auto c = entity(d, "controller");
   for (const char* field : {"ore_count_all", "ore_count_hand", "ore_count_auto"})
     EXPECT_EQ(num(c[field]), kMax) << field;
-  EXPECT_DOUBLE_EQ(num(c["ore_sec"]), 1e308 / 30 * 6);
+  EXPECT_DOUBLE_EQ(num(c["ore_sec"]), kMax / 30);
   // What is shown is the largest amount, not the zero a non-finite value shows as.
   const std::string max_digits = "17976931348623157";
   EXPECT_EQ(entity(d, "shop")["orre"].get<std::string>().substr(0, max_digits.size()), max_digits);

@@ -239,5 +239,15 @@ TEST(NumberFormat, NonFiniteValuesShowAsZero) {
   }
 }
 
+TEST(NumberFormat, NearlyWholeValuesShowWholeButStoredTextsStayExact) {
+  const std::vector<TextCase> shown = {
+      {35.00000000000015, "35"}, {34.99999999999996, "35"}, {-35.00000000000015, "-35"},
+      {10.999, "11.00"},         {1.00000001, "1.00"},       {1e-12, "0.00"}};
+  expect_texts(shown, plain_number);
+  const std::vector<TextCase> stored = {
+      {35.00000000000015, "35.00"}, {34.99999999999996, "35.00"}, {35, "35"}, {10.999, "11.00"}};
+  expect_texts(stored, exact_plain_number);
+}
+
 }  // namespace
 }  // namespace pr

@@ -120,6 +120,33 @@ TEST(ShopScenario, FirstPurchaseCountsOnReleaseAndAppliesNextFrame) {
   expect_same_progress(s["offered"], s["restarted"]);
 }
 
+TEST(ShopScenario, QuickReleasesBuyOnlyWhatTheBalanceCoversAtThePriceCharged) {
+  // Pickaxes cost 10, then 10.5. Two releases on the first row a few frames apart (the second
+  // tap pressed and released in one frame): the second buys only when what the first left
+  // covers the raised price, and the ore never goes below 0.
+  struct Case {
+    double ore;
+    int gap;  // frames between the releases
+    int bought;
+  };
+  const std::string tap = "press 1008 1174\nrelease\nframes 1";
+  for (const Case& k : {Case{20.4, 1, 1}, Case{20.4, 2, 1}, Case{20.4, 3, 1}, Case{20.6, 1, 2},
+                        Case{20.6, 2, 2}, Case{20.6, 3, 2}}) {
+    const std::string what = std::to_string(k.ore) + " gap " + std::to_string(k.gap);
+    Scenario s("[obj_controller]\nore_count=" + std::to_string(k.ore) + "\n");
+    s.add("frames 1").add(open_shop()).add(tap).dump("first");
+    if (k.gap > 1) s.add("frames " + std::to_string(k.gap - 1));
+    s.add(tap).add("frames 20").dump("after");
+    s.run();
+    // The point is the row's, at rest.
+    ASSERT_EQ(entity(s["first"], "controller")["own_items"], 1) << what;
+    auto after = s["after"];
+    EXPECT_EQ(entity(after, "controller")["own_items"], k.bought) << what;
+    EXPECT_GE(num(after["global"]["ore_count"]), 0) << what;
+    EXPECT_EQ(entity(after, "shop")["shop_cost"][1], k.bought == 1 ? 10.5 : 11.025) << what;
+  }
+}
+
 TEST(ShopScenario, RestartBetweenCountingAndApplyingKeepsThePurchaseWhole) {
   Scenario s("[obj_controller]\nore_count=1000\n");
   s.add(open_shop()).add("tap-on shop_tab num=2\nrestart\nframes 10").dump("after");

@@ -163,6 +163,32 @@ TEST(StatsScreen, LargeValuesTakeThePowerOfTenFormWithTheirExponentAfterStar10) 
         << text;
 }
 
+TEST(StatsScreen, ABestBonusARoundingErrorFromAWholeNumberShowsWhole) {
+  // 700 taps of 0.05 % add up to 35.00000000000015; saved values a billionth or less from an
+  // integer show whole, farther ones keep their two decimals.
+  {
+    std::string taps;
+    for (int k = 0; k < 700; ++k) taps += "press 1024 1024\nframes 1\nrelease\nframes 1\n";
+    Session r("");
+    r.add(taps).add("tap-on button_stats\nframes 20").look("shown");
+    r.run();
+    const nlohmann::json d = r.dump("shown");
+    ASSERT_NE(entity(d, "controller")["max_bonus"].get<double>(), 35);
+    EXPECT_NEAR(entity(d, "controller")["max_bonus"].get<double>(), 35, 1e-9);
+    EXPECT_EQ(values(d)[7], "35");
+  }
+  struct Case {
+    std::string saved, shown;
+  };
+  for (const Case& k : {Case{"34.99999999999996", "35"}, Case{"10.999", "11.00"},
+                        Case{"1.00000001", "1.00"}, Case{"1000000.0001", "1000000"}, Case{"1e-12", "0.00"}, Case{"7", "7"}}) {
+    Session r("[obj_controller]\nmax_bonus=" + k.saved + "\n");
+    r.add("tap-on button_stats\nframes 20").look("shown");
+    r.run();
+    EXPECT_EQ(values(r.dump("shown"))[7], k.shown) << k.saved;
+  }
+}
+
 TEST(StatsScreen, IncomeLinesUseThePowerOfTenForm) {
   Session r("[obj_controller]\nore_per_second=20000000000\nore_per_click=98765432109.5\n");
   r.add("tap-on button_stats\nframes 20").look("shown");

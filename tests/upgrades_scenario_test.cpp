@@ -175,11 +175,29 @@ TEST(UpgradesScenario, EachFamilyHasItsEffectAndOnlyBoostLevelsCountTowardsTheBu
   EXPECT_EQ(c["boost_mode_perc_num"], 1);
   EXPECT_EQ(c["closing_taps"], 10);
   EXPECT_EQ(again["global"]["base_click"], 3);
-  // Only 101 bought brings the button back at a start.
-  EXPECT_TRUE(entity(again, "bonus_button").is_null());
+  // 102 bought without 101 brings the button back at a start.
+  EXPECT_FALSE(entity(again, "bonus_button").is_null());
   for (int g : {102, 106, 107}) EXPECT_EQ(saved(r.dir(), "obj_upgrade_tab_main", std::to_string(g)), 2);
   // Miner skills is on offer again, within its allowance.
   EXPECT_FALSE(global_row(again, 114).is_null());
+}
+
+TEST(UpgradesScenario, TheBoostButtonStandsWheneverABoostLevelIsOwnedWhateverTheOrder) {
+  // Level 2 bought and the game started again, then level 1 bought: a button at each point.
+  struct Case {
+    std::string states;
+    int buy;
+  };
+  for (const Case& k : {Case{"101=1\n102=2\n", 101}, Case{"101=1\n103=2\n105=1\n", 105},
+                        Case{"101=2\n102=1\n", 102}}) {
+    Play r(kLateSave + "boost_mode_perc_num=1\n[obj_upgrade_tab_main]\n" + k.states);
+    r.add("frames 10").dump("started").add(open_upgrades()).add(show_row(0));
+    r.add(buy_global(k.buy)).dump("bought").add("restart\nframes 10").dump("restarted");
+    r.run();
+    for (const char* at : {"started", "bought", "restarted"})
+      EXPECT_EQ(count_kind(r[at], "bonus_button"), 1) << k.states << at;
+    EXPECT_EQ(num(entity(r["restarted"], "controller")["boost_mode_perc_num"]), 2) << k.states;
+  }
 }
 
 TEST(UpgradesScenario, EveryLevelOfEveryFamilyTakesItsStep) {
@@ -207,6 +225,51 @@ TEST(UpgradesScenario, EveryLevelOfEveryFamilyTakesItsStep) {
     EXPECT_EQ(saved(r.dir(), "obj_upgrade_tab_main", std::to_string(g)), 2) << g;
   }
   EXPECT_EQ(r["bought113"]["global"]["base_click"], 1);  // none of them touches the tap's base
+}
+
+TEST(UpgradesScenario, TheSaveThatHoldsAnEffectHoldsTheBoughtStateToo) {
+  // The file as a kill would leave it after the effect's save but before the row's removal:
+  // a start from it neither offers the upgrade again nor can apply it twice.
+  for (int g : {101, 106, 107}) {
+    const std::string key = std::to_string(g);
+    Play r(kLateSave + "[obj_upgrade_tab_main]\n" + key + "=1\n");
+    r.add("frames 10").add(open_upgrades()).add(show_row(0));
+    r.add("tap-on upgrade_tab_main num=" + key + "\nframes 3");
+    r.add("copy-save " + r.dir() / "killed.sav");
+    r.run();
+    const std::string killed = read_file(r.dir().path() / "killed.sav");
+    Play again(killed);
+    again.add("frames 10").dump("started");
+    again.run();
+    EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_controller", "own_global_upgrades"), 1) << g;
+    EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_upgrade_tab_main", key), 2) << g;
+    auto d = again["started"];
+    EXPECT_TRUE(global_row(d, g).is_null()) << g;
+    auto c = entity(d, "controller");
+    EXPECT_EQ(num(c["boost_mode_perc_num"]), g == 101 ? 1 : 0) << g;
+    EXPECT_EQ(num(c["closing_taps"]), g == 106 ? 10 : 20) << g;
+    EXPECT_NEAR(num(c["closing_downspeed"]), g == 107 ? 1 / 1.5 : 1, 1e-15) << g;
+  }
+}
+
+TEST(UpgradesScenario, SavedGlobalStatesLoadAsWholeNumbersFromZeroToTwo) {
+  // Read as the item-upgrade states are: a bought 101 brings the button, an offered 106 its row.
+  struct Case {
+    std::string v101, v106;
+    double s101, s106;
+  };
+  for (const Case& k : {Case{"7", "1.6", 2, 1}, Case{"2.9", "-3", 2, 0}, Case{"0.6", "1e300", 0, 2},
+                        Case{"-0.5", "1", 0, 1}}) {
+    Play r("[obj_upgrade_tab_main]\n101=" + k.v101 + "\n106=" + k.v106 + "\n");
+    r.add("frames 10").dump("started");
+    r.run();
+    auto d = r["started"];
+    auto list = entity(d, "shop")["main_upgr_list"];
+    EXPECT_EQ(num(list[0]), k.s101) << k.v101;
+    EXPECT_EQ(num(list[106 - 101]), k.s106) << k.v106;
+    EXPECT_EQ(count_kind(d, "bonus_button"), k.s101 == 2 ? 1 : 0) << k.v101;
+    EXPECT_EQ(global_row(d, 106).is_null(), k.s106 != 1) << k.v106;
+  }
 }
 
 TEST(UpgradesScenario, MinerSkillsTriplesItsPriceAndStopsAtTheAllowance) {
@@ -391,6 +454,39 @@ TEST(UpgradesScenario, WhileTheOfferIsOpenNothingUnderItTakesATap) {
   EXPECT_EQ(closed["global"]["boost_mode"], 0);
 }
 
+TEST(UpgradesScenario, TheBackKeyClosesTheBoostPopupOnlyOnEveryScreen) {
+  for (const std::string& open : {std::string(""), open_shop(), open_upgrades()}) {
+    Play r(kBoostSave);
+    r.add("frames 10").add(open).dump("before").add("tap-on bonus_button\nframes 12");
+    r.add("back\nframes 30").dump("after");
+    r.run();
+    const auto before = r["before"], after = r["after"];
+    EXPECT_TRUE(entity(after, "boost_popup").is_null()) << open;
+    EXPECT_EQ(after["global"]["popup_open"], 0) << open;
+    EXPECT_EQ(after["global"]["screen"], before["global"]["screen"]) << open;
+    EXPECT_EQ(entity(after, "controller")["to_main"], 0) << open;
+  }
+}
+
+TEST(UpgradesScenario, TheZoomedOreLeavesTheBoostButtonAndTheCupTheirTaps) {
+  // 900 taps zoom the ore over both; a tap on either then mines nothing.
+  std::string taps;
+  for (int k = 0; k < 900; ++k) taps += "press 1024 1024\nframes 1\nrelease\nframes 1\n";
+  // At the pictures' centres (the cup stands beside the button); tap-on would refuse a point
+  // the zoomed ore covers.
+  for (const auto& [kind, at] : {std::pair{std::string("bonus_button"), std::string("1459 350")},
+                                 std::pair{std::string("achiev_cup"), std::string("1278 350")}}) {
+    Play r(kBoostSave + "[achiev_ready_list]\n1=\"31 0-90\"\n");
+    r.add("frames 10").add(taps).dump("zoomed").add("tap " + at).dump("tapped");
+    r.run();
+    auto zoomed = r["zoomed"], tapped = r["tapped"];
+    EXPECT_GT(num(entity(zoomed, "ore")["xscale"]), 1.5) << kind;
+    EXPECT_EQ(entity(tapped, "controller")["ore_count_clicks"],
+              entity(zoomed, "controller")["ore_count_clicks"]) << kind;
+    EXPECT_EQ(entity(tapped, kind)["press"], 1) << kind;
+  }
+}
+
 TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncomeAndTaps) {
   for (int level : {1, 5}) {
     const double perc = level == 1 ? 50 : 500;
@@ -417,6 +513,37 @@ TEST(UpgradesScenario, ThePopupPausesTheBoostAndItsIncomeAndTheBoostRaisesIncome
     double gained = num(entity(tap, "controller")["ore_count_hand"]);
     double combo = 0;  // the first tap of a combo counts before the combo grows
     EXPECT_NEAR(gained, 2 * (1 + perc / 100) * (1 + combo), 1e-9) << level;
+  }
+}
+
+TEST(UpgradesScenario, ABoostEndsWithTheGameThatRanIt) {
+  // Closed during a boost (a restart closes as a quit does), or killed after a purchase's full
+  // save during one: the next start runs no boost and raises nothing.
+  for (int level : {1, 5}) {
+    for (bool killed : {false, true}) {
+      Play r("[obj_controller]\nore_count=1e6\nore_per_second=30\nore_per_click=2\nbase_click=2\n"
+             "boost_mode_perc_num=" + std::to_string(level) + "\n[obj_upgrade_tab_main]\n101=2\n");
+      r.add("frames 10").add(ask_for_boost()).add("frames 40").dump("boosting");
+      if (killed) r.add(open_shop()).add(buy(1)).add("frames 10\ncopy-save " + r.dir() / "killed.sav");
+      r.add("restart\nframes 10").dump("a").add("frames 1").dump("b");
+      r.run();
+      ASSERT_EQ(r["boosting"]["global"]["boost_mode"], 1);
+      nlohmann::json a = r["a"], b = r["b"];
+      if (killed) {
+        EXPECT_EQ(saved_real(r.dir().path() / "killed.sav", "obj_controller", "own_items"), 1);
+        Play again(read_file(r.dir().path() / "killed.sav"));
+        again.add("frames 10").dump("a").add("frames 1").dump("b");
+        again.run();
+        a = again["a"], b = again["b"];
+      }
+      const std::string what = "level " + std::to_string(level) + (killed ? " killed" : " closed");
+      EXPECT_EQ(a["global"]["boost_mode"], 0) << what;
+      EXPECT_EQ(num(entity(a, "controller")["boost_mode_perc"]), 0) << what;
+      EXPECT_EQ(num(entity(a, "controller")["boost_mode_perc_num"]), level) << what;
+      // One frame of passive income, raised by nothing.
+      EXPECT_NEAR(num(b["global"]["ore_count"]) - num(a["global"]["ore_count"]),
+                  num(a["global"]["ore_per_second"]) / 30, 1e-6) << what;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "achievements/ready_list.h"
 
 #include <charconv>
+#include <vector>
 
 #include "achievements/achiev_catalogue.h"
 #include "core/number_format.h"
@@ -8,8 +9,10 @@
 
 namespace pr {
 
+// The reward is written as entries always were: only an exactly integral reward loses its
+// decimals, so a file holds the same text for the same reward whatever the display rounds.
 std::string ready_entry(int number, int level, double reward) {
-  return std::to_string(number) + " " + std::to_string(level) + "-" + plain_number(reward);
+  return std::to_string(number) + " " + std::to_string(level) + "-" + exact_plain_number(reward);
 }
 
 namespace {
@@ -48,6 +51,21 @@ bool queue_ready_entry(IniStore& ini, std::vector<std::string>& list, const std:
       highest = k;
       ++waiting;
     }
+  }
+  // The top key taken while lower ones are free (entries claimed from the front): the waiting
+  // entries move down to keys 1, 2, ... in their order, so the oldest keeps the lowest key and
+  // the new one still finds a key above them all.
+  if (highest == kReadyKeys && waiting < kReadyKeys) {
+    std::vector<std::string> kept;
+    for (int k = 1; k <= kReadyKeys; ++k) {
+      const std::string key = std::to_string(k);
+      if (!ini.key_exists(kReadySection, key)) continue;
+      kept.push_back(ini.read_string(kReadySection, key, "0"));
+      ini.key_delete(kReadySection, key);
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+      ini.write_string(kReadySection, std::to_string(i + 1), kept[i]);
+    highest = static_cast<int>(kept.size());
   }
   list.push_back(entry);
   bool stored = highest < kReadyKeys;

@@ -28,7 +28,8 @@ std::optional<ReadyEntry> parse_ready_entry(std::string_view text);
 
 // Appends an entry to the list and stores it in the open save file under a key
 // above every waiting one, so no waiting entry is overwritten; key "0" gets
-// the number of waiting entries. Returns false when no key is left to take.
+// the number of waiting entries. When the highest key is taken, the waiting entries are
+// first renumbered from 1 in their order. Returns false only when every key holds an entry.
 bool queue_ready_entry(IniStore& ini, std::vector<std::string>& list, const std::string& entry);
 
 // Refills the list from the entry keys of the open save file, lowest key first,

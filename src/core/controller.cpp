@@ -23,9 +23,11 @@
 #include "social/sharing.h"
 #include "upgrades/ad_identifiers.h"
 #include "upgrades/bonus_button.h"
+#include "upgrades/boost_popup.h"
 #include "upgrades/chacker.h"
 #include "upgrades/gnoome_1.h"
 #include "upgrades/gnoome_2.h"
+#include "upgrades/upgrade_tab_main.h"
 
 namespace pr {
 
@@ -228,8 +230,10 @@ void Controller::load_keys(bool startup) {
   // boost_percent, which never leaves the table.
   boost_mode_perc_num = std::max(0.0, std::round(boost_mode_perc_num));
   if (startup && boost_mode_perc_num >= 6) boost_mode_perc_num = 5;
-  // The percent applied stays within what a boost level can give.
-  boost_mode_perc = clampd(boost_mode_perc, 0, boost_mode_lvl[5]);
+  // The percent applied stays within what a boost level can give. A boost never outlives
+  // the game that ran it, so a start has none in force, whatever a save during a boost kept;
+  // the countdown sets it again at the next boost.
+  boost_mode_perc = startup ? 0 : clampd(boost_mode_perc, 0, boost_mode_lvl[5]);
   // Taps per combo percent is a divisor and halves at most four times from 20.
   closing_taps = clampd(closing_taps, 20.0 / 16, 20);
   // The combo must keep decaying: from 1 percent a frame, divided at most four times by 1.5.
@@ -354,11 +358,19 @@ void Controller::taps_on_ore() {
   World& w = world();
   Ore* ore_entity = w.first<Ore>();
   if (!ore_entity) return;
+  // The ore's box grows with the combo's zoom over the boost button and the cup: a press on
+  // either of them, while shown, is theirs and mines nothing.
+  const BonusButton* boost = w.first<BonusButton>();
+  const AchievCup* cup = w.first<AchievCup>();
+  auto on_button = [&](double px, double py) {
+    return (boost && boost->visible && boost->area_contains(px, py)) ||
+           (cup && cup->visible && cup->area_contains(px, py));
+  };
   int points = static_cast<int>(std::clamp(global.max_click_num, 1.0, 10.0));
   for (int i = 0; i < points; ++i) {
     const TouchPoint& t = w.input.touch[i];
     if (!t.pressed || !ore_entity->area_contains(t.x, t.y) || global.popup_open != 0 ||
-        global.screen == 3)
+        global.screen == 3 || on_button(t.x, t.y))
       continue;
     if (ore_press != 1 && ore_press != 2) ore_press = 1;
     ore_count_clicks += 1;
@@ -542,9 +554,9 @@ void Controller::boost_start() {
 
 void Controller::on_back_key() {
   // On the main screen there is nowhere to go back to, and while a popup's close
-  // button exists the key is its own.
+  // button or the boost's popup exists the key is theirs: it closes the popup only.
   World& w = world();
-  if (global.screen == 0 || w.exists<Closer>()) return;
+  if (global.screen == 0 || w.exists<Closer>() || w.exists<BoostPopup>()) return;
   close_sharing(w);
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.
@@ -574,6 +586,7 @@ void Controller::full_save() {
     ini.write_real(kSec, k.key, get(*this, k));
   }
   ini.write_string(kSec, "language", global.language);
+  save_bought_global_upgrades(world(), ini);
   ini.close();
 }
 

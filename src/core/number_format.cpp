@@ -78,9 +78,12 @@ std::string fixed_rounded(double v, int decimals) {
   return out;
 }
 
-// Plain number text that always ends in a point and two decimals.
+std::string plain_text(double v, Whole rule);
+
+// Plain number text that always ends in a point and two decimals. Its callers cut the
+// decimals, not round them, so only an exactly integral value drops its own.
 std::string with_decimals(double v) {
-  std::string t = plain_number(v);
+  std::string t = plain_text(v, Whole::exact);
   if (t.find('.') == std::string::npos) t += ".00";
   return t;
 }
@@ -117,16 +120,37 @@ Powered whole_text(std::string text, int exponent = 0) {
 
 }  // namespace
 
-std::string plain_number(double v) {
+std::optional<double> shown_whole(double v, Whole rule) {
   v = sane(v);
-  if (v == std::floor(v)) {
-    // Every integral double is printed in full; below 2^53 the shortest form
+  // Every integral double is whole; above 2^53 every double is integral, and any rule for
+  // how many of such a value's digits are shown belongs here too.
+  if (v == std::floor(v)) return v;
+  // Sums of fractions such as 0.05 miss the integer they add up to by a few units in the
+  // last place; within a billionth of it they show as that integer (10.999 does not).
+  const double nearest = std::round(v);
+  if (rule == Whole::near && nearest != 0 && std::fabs(v - nearest) <= 1e-9 * std::fabs(nearest))
+    return nearest;
+  return std::nullopt;
+}
+
+namespace {
+
+std::string plain_text(double v, Whole rule) {
+  v = sane(v);
+  if (const auto whole = shown_whole(v, rule)) {
+    // Every whole value is printed in full; below 2^53 the shortest form
     // is the exact integer, above it the shortest digits padded with zeros.
-    std::string s = shortest_fixed(std::fabs(v));
-    return (v < 0 ? "-" : "") + s;
+    std::string s = shortest_fixed(std::fabs(*whole));
+    return (*whole < 0 ? "-" : "") + s;
   }
   return fixed_rounded(v, 2);
 }
+
+}  // namespace
+
+std::string plain_number(double v) { return plain_text(v, Whole::near); }
+
+std::string exact_plain_number(double v) { return plain_text(v, Whole::exact); }
 
 std::string one_decimal(double v) { return fixed_rounded(v, 1); }
 

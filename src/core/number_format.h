@@ -1,5 +1,6 @@
 #pragma once
 // The number display forms: how every amount becomes text.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,16 @@ struct Powered {
   std::string head;   // the part of text after which the exponent is drawn (item income form)
 };
 
-// Integral values: all integer digits, no point; others: two decimals, rounded.
+// Which values count as whole: exactly integral ones, or also those a rounding error away from
+// an integer (35.00000000000015 after 700 steps of 0.05).
+enum class Whole { exact, near };
+// The whole number v is shown as, or nothing when it is shown with decimals.
+std::optional<double> shown_whole(double v, Whole rule);
+
+// Whole values (Whole::near): all integer digits, no point; others: two decimals, rounded.
 std::string plain_number(double v);
+// The same with only exactly integral values whole: for texts that are stored, not shown.
+std::string exact_plain_number(double v);
 // Rounded to one decimal, at least one digit before the point.
 std::string one_decimal(double v);
 // The integer part (after rounding to two decimals), a space before every third

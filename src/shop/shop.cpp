@@ -145,8 +145,11 @@ void Shop::restore() {
     save_achiev_list[k] = s;
   }
   main_upgr_list.clear();
-  for (int g = 101; g <= 117; ++g)
-    main_upgr_list.push_back(ini.read_real("obj_upgrade_tab_main", std::to_string(g), 0));
+  for (int g = 101; g <= 117; ++g) {
+    // As the item-upgrade states: whole numbers from 0 to 2.
+    double s = ini.read_real("obj_upgrade_tab_main", std::to_string(g), 0);
+    main_upgr_list.push_back(std::isnan(s) ? 0 : std::clamp(std::floor(s), 0.0, 2.0));
+  }
   // Every entry queued so far is among the keys, including those of the first
   // frames, so the list is built from the keys alone.
   if (ini.section_exists(kReadySection)) rebuild_ready_list(ini, achiev_ready_list);

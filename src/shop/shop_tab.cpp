@@ -201,7 +201,11 @@ void ShopTab::on_tap_pressed() {
 }
 
 void ShopTab::on_tap_released() {
-  if (visible && world().first<Shop>()->release_buys(y, press_y) && can_buy == 1) count_purchase();
+  // can_buy was set against the price as it stood at the end of the last frame; a purchase
+  // applied since has raised it, so the balance must also cover the price charged now.
+  const Shop& shop = *world().first<Shop>();
+  const bool covered = displayed_ore() >= shop.shop_cost[num] / global.costmod;
+  if (visible && shop.release_buys(y, press_y) && can_buy == 1 && covered) count_purchase();
   press_y = 0;
 }
 
@@ -257,7 +261,9 @@ void ShopTab::apply_purchase() {
   Shop& shop = *w.first<Shop>();
   IniStore& ini = *w.platform.ini;
 
-  // Paid.
+  // Paid, at the price the release was checked against (a purchase applied the frame before
+  // raised it before the price text caught up).
+  totalcost = shop.shop_cost[num] / global.costmod;
   global.ore_count = sat_add(global.ore_count, -sat_mul(totalcost, global.costmod));
 
   // The end item's price never grows.

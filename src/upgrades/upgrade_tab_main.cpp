@@ -89,7 +89,19 @@ void restore_global_upgrades(World& w, const std::vector<double>& states) {
   const Controller& c = *w.first<Controller>();
   if (state(kMinerSkills) == 2 && c.max_base_click > c.lvl_base_click)
     offer_global_upgrade(w, kMinerSkills, 1);
-  if (state(101) == 2) w.create<BonusButton>(0, 0);
+  // Any boost level bought, whichever came first, brings the button back.
+  for (int g = 101; g <= 105; ++g)
+    if (state(g) == 2) {
+      w.create<BonusButton>(0, 0);
+      break;
+    }
+}
+
+void save_bought_global_upgrades(World& w, IniStore& ini) {
+  // A row sliding out has had its effect: the effect and the bought state reach the file in
+  // the same write, so no crash between two saves can leave an effect that is offered again.
+  for (UpgradeTabMain* row : w.all<UpgradeTabMain>())
+    if (row->moving_out == 1) ini.write_real(kSection, std::to_string(row->num), 2);
 }
 
 void UpgradeTabMain::on_timer(int n) {
@@ -165,11 +177,13 @@ void UpgradeTabMain::apply_effect() {
   World& w = world();
   Controller& c = *w.first<Controller>();
 
-  // The boost follows the count of levels bought, whichever level it was.
+  // The boost follows the count of levels bought, whichever level it was; the button comes
+  // with whichever level is bought while there is none (a start before level 1 was bought
+  // may already have made it).
   switch (entry(num).family) {
     case Family::boost:
       c.boost_mode_perc_num += 1;
-      if (c.boost_mode_perc_num == 1 && !w.exists<BonusButton>()) w.create<BonusButton>(0, 0);
+      if (!w.exists<BonusButton>()) w.create<BonusButton>(0, 0);
       break;
     case Family::speed:
       c.closing_taps /= 2;
@@ -185,7 +199,7 @@ void UpgradeTabMain::apply_effect() {
   }
 
   // Miner skills may be offered again; the row slides out, and the effects reach the file
-  // through the full save.
+  // through the full save, which writes the bought state with them.
   arm(4, 10);
   slide_out();
 }

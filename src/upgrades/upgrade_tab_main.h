@@ -30,6 +30,8 @@ class UpgradeTabMain : public UpgradeRow {
   void remove();
 };
 
+// Writes state 2 for every bought row still sliding out (part of the controller's full save).
+void save_bought_global_upgrades(World& w, IniStore& ini);
 // Puts global upgrade num on offer with sub-number num2: a new row, which offers itself next frame.
 void offer_global_upgrade(World& w, int num, int num2);
 // The offers of the first purchase of item n (1..49): its global upgrades, then Miner skills
@@ -37,7 +39,7 @@ void offer_global_upgrade(World& w, int num, int num2);
 void first_purchase_offers(World& w, int n);
 // At start-up, from the saved states of 101..117 (element 0 is 101): the rows on offer come
 // back, Miner skills again while the allowance exceeds the count bought, and the boost button
-// once the first boost level was bought.
+// once any boost level was bought.
 void restore_global_upgrades(World& w, const std::vector<double>& states);
 
 }  // namespace pr
