@@ -370,5 +370,42 @@ TEST(CoreScenario, LightFlickerStaysWithinItsRange) {
   EXPECT_GT(hi - lo, 0.2);  // it does move
 }
 
+// Where in a frame's draws a call first appears: the index of the first text in font,
+// or of the first sprite named sprite; -1 when there is none.
+int first_draw(const nlohmann::json& draws, const std::string& op, const std::string& name) {
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const auto& d = draws[i];
+    if (d["op"] != op) continue;
+    if ((op == "text" && d["font"] == name) || (op == "sprite" && d["sprite"] == name))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(CoreScenario, TheFloatingAmountPassesBehindTheHeaderOnEveryScreen) {
+  struct Case {
+    const char* screen;
+    const char* open;
+  } cases[] = {{"main", ""},
+               {"shop", "tap-on button_shop\nframes 30\n"},
+               {"upgrades", "tap-on button_upgrades\nframes 30\n"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    Scenario s;
+    s.add(std::string("frames 1\n") + k.open + "tap-on ore").draws("draws").dump("d");
+    s.run();
+    const auto d = s["draws"];
+    const int amount = first_draw(d, "text", "font1_1");
+    const int header = first_draw(d, "sprite", "sp_main_tile_up");
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(header, 0);
+    EXPECT_LT(amount, header);
+    EXPECT_GT(entity(s["d"], "click_score")["depth"].get<double>(),
+              entity(s["d"], "shop")["depth"].get<double>());
+    EXPECT_LT(entity(s["d"], "click_score")["depth"].get<double>(),
+              entity(s["d"], "controller")["depth"].get<double>());
+  }
+}
+
 }  // namespace
 }  // namespace pr::test
