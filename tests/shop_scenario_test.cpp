@@ -421,6 +421,25 @@ TEST(ShopScenario, ADragGlidesSlowingByTwoAndAHalfAndEasesBackFromTheBounds) {
   EXPECT_FALSE(find(s["bottom"], "shop_tab", 46)["visible"].get<bool>());
 }
 
+TEST(ShopScenario, AHeldListFollowsTheFingerOneToOneAndAFlickGlidesAlikeAtEveryHeight) {
+  const char* displays[] = {"1152x2048", "1080x1920", "540x960", "1536x2048", "720x1280"};
+  double glide = -1;
+  for (const char* display : displays) {
+    SCOPED_TRACE(display);
+    Scenario s;
+    s.add(open_shop()).add("frames 30").dump("rest");
+    s.add("press 1024 1900\nframes 1\nmove 1024 1850\nframes 1\nmove 1024 1780\nframes 1");
+    s.dump("held").add("release\nframes 60").dump("glided");
+    s.run(std::string("--display ") + display);
+    auto y = [&](const std::string& n) { return num(entity(s[n], "shop")["y"]); };
+    // The finger moved 120 units in two frames; each frame's friction takes 2.5 of it.
+    EXPECT_NEAR(y("rest") - y("held"), 120 - 2 * 2.5, 1e-9);
+    if (glide < 0) glide = y("rest") - y("glided");
+    EXPECT_NEAR(y("rest") - y("glided"), glide, 1e-9);
+  }
+  EXPECT_GT(glide, 120);
+}
+
 TEST(ShopScenario, ShortListsRestAtTheTopAndTheStatisticsPageScrollsThirteenRows) {
   Scenario s("[obj_controller]\nore_count=1000\n");
   s.add(open_shop()).add(buy(1)).add(buy(2));

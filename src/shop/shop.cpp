@@ -193,22 +193,24 @@ void Shop::scroll() {
   // A drag starts in the lower half of the scene.
   if (t.pressed && t.y > kSceneHeight / 2 && global.popup_open == 0) {
     swipe = 1;
-    mouse_yp = t.raw_y;
+    mouse_yp = t.y;
   }
-  // While it lasts the list follows the finger's movement in raw device pixels.
+  // While it lasts the list follows the finger's movement in scene units: one to one under
+  // the finger on every display, and a flick leaves it at the same speed at every height
+  // (device pixels would move it slower on a shorter screen).
   if (swipe == 1) {
     if (t.released) {
       swipe = 0;
     } else {
-      sw_my = t.raw_y;
+      sw_my = t.y;
       v = std::fabs(sw_my - mouse_yp);
       if (sw_my > mouse_yp) down = true;
       else if (sw_my < mouse_yp) down = false;
       dragged = true;
     }
-    mouse_yp = t.raw_y;
+    mouse_yp = t.y;
   }
-  // The mouse wheel scrolls as a drag of the same raw pixels in this frame would.
+  // The mouse wheel moves the list by as many scene units as it reports pixels.
   if (swipe == 0 && w.input.wheel_pixels != 0 && t.y > kSceneHeight / 2 &&
       global.popup_open == 0) {
     v = std::fabs(w.input.wheel_pixels);
