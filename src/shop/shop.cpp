@@ -37,6 +37,14 @@ std::string upgrade_key(int n, int k) {
 
 double displayed_ore() { return global.ore_count / global.costmod; }
 
+double overlapping_scale(SpriteId tile, double scale) {
+  // A tile's last column of pixels is filtered half-transparent against the clear border of
+  // its picture (the window scales a finer raster down), so two tiles meeting edge to edge
+  // showed a dark line of what lay behind them. Each tile reaches 4 units under the next one,
+  // drawn after it, at every display size and whatever the scene behind does.
+  return scale + 4 / static_cast<double>(sprite_info(tile).width);
+}
+
 void Shop::on_create() {
   World& w = world();
   // The header and the panel lie behind the rows; the bar and the buttons in front of them.
@@ -283,7 +291,8 @@ void Shop::on_draw() {
   // The header: four top tiles, the ore count with its nugget, the income per second.
   const SpriteId up = spr("sp_main_tile_up");
   const double tile_w = sprite_info(up).width * 2, tile_h = sprite_info(up).height * 2;
-  for (int i = 0; i < 4; ++i) cv.sprite(up, 0, view.left + tile_w * i, view.top, 2, 2);
+  for (int i = 0; i < 4; ++i)
+    cv.sprite(up, 0, view.left + tile_w * i, view.top, overlapping_scale(up, 2), 2);
   // Amounts of thirty digits and more take smaller sizes of the same face, so that the count
   // with its nugget, and the income with its label, stay inside the view.
   TextMetrics& m = *w.platform.text;
@@ -314,7 +323,8 @@ void Shop::on_draw() {
   const double panel_top = view.top + view.height - c.up_mode2;
   for (int r = 0; r < 2; ++r)
     for (int i = 0; i < 4; ++i)
-      cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r, 2, 2);
+      cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r,
+                overlapping_scale(fill, 2), 2);
 }
 
 void Shop::dump_fields(nlohmann::json& o) const {
