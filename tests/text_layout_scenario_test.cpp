@@ -132,5 +132,43 @@ TEST(TextLayoutScenario, TheHeaderAmountsStayInsideTheViewAtTheFarTiers) {
     }
 }
 
+TEST(TextLayoutScenario, TheIncomeLineLiesOnADarkBandOverTheOreOfEveryTier) {
+  // The crystals reach up into the income line (most on the list screens, where the scene is
+  // small): each text of that line must lie on a dark band drawn before it.
+  TtfTextMetrics m;
+  for (int tier = 0; tier <= 8; ++tier)
+    for (std::string lang : {"en", "ru"})
+      for (const char* open : {"", "tap-on button_shop\nframes 30\n"}) {
+        SCOPED_TRACE("tier " + std::to_string(tier) + " " + lang + (*open ? " shop" : " main"));
+        TempDir dir;
+        write_save(dir, "[obj_controller]\nore=" + std::to_string(tier) +
+                            "\nore_per_second=2.8\n");
+        RunResult r = run_script(dir, std::string("frames 40\n") + open + "draws " +
+                                          dir / "draws.json" + "\n",
+                                 "--lang " + lang + " --display 540x960");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto draws = read_json(dir.path() / "draws.json");
+        int line_texts = 0;
+        for (size_t i = 0; i < draws.size(); ++i) {
+          const auto& d = draws[i];
+          if (d["op"] != "text" || d["y"].get<double>() > 300 || d["y"].get<double>() < 150)
+            continue;
+          ++line_texts;
+          const auto box = text_boxes(nlohmann::json::array({d}), m);
+          ASSERT_EQ(box.size(), 1u);
+          bool backed = false;
+          for (size_t k = 0; k < i && !backed; ++k) {
+            const auto& b = draws[k];
+            backed = b["op"] == "rect" && b["color"] == 0 && b["alpha"].get<double>() >= 0.25 &&
+                     b["x1"].get<double>() <= box[0].x1 && b["x2"].get<double>() >= box[0].x2 &&
+                     b["y1"].get<double>() <= box[0].y1 + 6 &&
+                     b["y2"].get<double>() >= box[0].y2 - 6;
+          }
+          EXPECT_TRUE(backed) << "\"" << d["text"] << "\" has no band behind it";
+        }
+        EXPECT_EQ(line_texts, 2);  // the amount and its label
+      }
+}
+
 }  // namespace
 }  // namespace pr::test

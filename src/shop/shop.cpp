@@ -314,6 +314,12 @@ void Shop::on_draw() {
     if (m.width(f, osk) / 2 - 5 + m.width(f, c.l_persec) <= ps_room / 2) break;
   }
   const double ps_gap = ps_font == c.main_font3 ? opk : m.width(ps_font, osk) / 2 - 5;
+  // The crystals of every tier reach up into this line: a soft dark band behind it keeps the
+  // yellow amount and its label readable over the brightest ore, its edges fading in two steps.
+  const double ps_left = cx - m.width(ps_font, osk) / 2, ps_right = cx + ps_gap + m.width(ps_font, c.l_persec);
+  const double ps_half = m.line_height(ps_font) / 2;
+  cv.rect(ps_left - 36, ps_y - ps_half - 4, ps_right + 36, ps_y + ps_half + 4, 0, 0.25);
+  cv.rect(ps_left - 18, ps_y - ps_half + 2, ps_right + 18, ps_y + ps_half - 2, 0, 0.35);
   cv.text(ps_font, osk, cx, ps_y, HAlign::center, VAlign::middle, c.main_color);
   cv.text(ps_font, c.l_persec, cx + ps_gap, ps_y, HAlign::left, VAlign::middle, c.main_color_ore);
 
