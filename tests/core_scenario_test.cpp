@@ -407,5 +407,33 @@ TEST(CoreScenario, TheFloatingAmountPassesBehindTheHeaderOnEveryScreen) {
   }
 }
 
+TEST(CoreScenario, TheSoundButtonWritesTheSwitchToTheSaveAtOnceOnEveryScreen) {
+  struct Case {
+    const char* screen;
+    const char* open;
+  } cases[] = {{"main", ""},
+               {"shop", "tap-on button_shop\nframes 30\n"},
+               {"stats", "tap-on button_stats\nframes 30\n"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    Scenario s;
+    s.add(std::string("frames 1\n") + k.open).dump("before");
+    s.add("tap-on sound_button").copy_save("off.sav").dump("off");
+    s.add("frames 5\ntap-on sound_button").copy_save("on.sav").dump("on");
+    s.run();
+    EXPECT_EQ(s["before"]["global"]["sound"], 1);
+    EXPECT_EQ(s["off"]["global"]["sound"], 0);
+    EXPECT_EQ(saved_real(s.file("off.sav"), "obj_controller", "sound"), 0);
+    EXPECT_EQ(entity(s["off"], "sound_button")["image_index"], 1);
+    EXPECT_EQ(s["on"]["global"]["sound"], 1);
+    EXPECT_EQ(saved_real(s.file("on.sav"), "obj_controller", "sound"), 1);
+    EXPECT_EQ(entity(s["on"], "sound_button")["image_index"], 0);
+    // Turned on, it clicks; turned off, it is silent.
+    const size_t clicks = sounds_named(s["before"], "snd_button").size();
+    EXPECT_EQ(sounds_named(s["off"], "snd_button").size(), clicks);
+    EXPECT_EQ(sounds_named(s["on"], "snd_button").size(), clicks + 1);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test
