@@ -435,5 +435,38 @@ TEST(CoreScenario, TheSoundButtonWritesTheSwitchToTheSaveAtOnceOnEveryScreen) {
   }
 }
 
+TEST(CoreScenario, TheNewEntitiesComeAfterEveryEarlierStartUpCreation) {
+  Scenario s;
+  s.dump("start");
+  s.run();
+  const auto e = s["start"]["entities"];
+  const size_t n = e.size();
+  ASSERT_GE(n, 3u);
+  EXPECT_EQ(e[n - 3]["kind"], "achiev_cup");
+  EXPECT_EQ(e[n - 2]["kind"], "sound_button");
+  EXPECT_EQ(e[n - 1]["kind"], "tap_hint");
+}
+
+TEST(CoreScenario, TheTapHintShowsUntilTheFirstTapOfAGameAndNeverAfter) {
+  struct Case {
+    const char* save;
+    bool hint_at_start;
+  } cases[] = {{"", true}, {"[obj_controller]\nore_count_clicks=3\n", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.save);
+    Scenario s(k.save);
+    s.add("frames 40").dump("waiting").draws("waiting_draws");
+    s.add("tap-on ore\nframes 1").dump("tapped");
+    s.add("restart\nframes 5").dump("restarted");
+    s.run();
+    EXPECT_EQ(count_kind(s["waiting"], "tap_hint"), k.hint_at_start ? 1 : 0);
+    bool drawn = false;
+    for (const auto& d : s["waiting_draws"]) drawn |= d["op"] == "sprite" && d["sprite"] == "sp_tap_hint";
+    EXPECT_EQ(drawn, k.hint_at_start);
+    EXPECT_EQ(count_kind(s["tapped"], "tap_hint"), 0);
+    EXPECT_EQ(count_kind(s["restarted"], "tap_hint"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

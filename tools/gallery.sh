@@ -42,6 +42,9 @@ screen main_rest "[obj_controller]
 ore_count=1234
 ore_count_clicks=40" "frames 40"
 
+# A first start: the ring pulses out from the ore until the first tap.
+screen main_first_start "" "frames 40"
+
 # The sound switch at the header's top-left corner, turned off by a tap.
 screen main_sound_off "[obj_controller]
 ore_count=1234
