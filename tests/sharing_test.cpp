@@ -202,6 +202,22 @@ TEST(BrowserLauncher, PassesTheAddressAsItsOneArgumentWithoutAShell) {
   EXPECT_TRUE(log.lines.empty());
 }
 
+TEST(BrowserLauncher, TheBrowsersOwnOutputGoesToDevNullNotToTheGamesTerminal) {
+  TempDir dir;
+  const std::string where = dir / "where";
+  // The opener notes where its input and its two outputs lead, then talks on both outputs.
+  const std::string opener = program(
+      dir, "opener",
+      "for fd in 0 1 2; do l=$(readlink /proc/$$/fd/$fd); echo \"$l\" >>'" + where + "'; done\n"
+      "echo 'the browser talks' ; echo 'the browser complains' >&2\n");
+  Lines log;
+  BrowserLauncher b(&log, opener);
+  ASSERT_TRUE(b.open("https://x.example/"));
+  settle(b);
+  EXPECT_EQ(read_file(where), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(BrowserLauncher, RefusesWhatIsNotAWebAddressWithOneLogLine) {
   TempDir dir;
   const std::string ran = dir / "ran";
