@@ -370,5 +370,103 @@ TEST(CoreScenario, LightFlickerStaysWithinItsRange) {
   EXPECT_GT(hi - lo, 0.2);  // it does move
 }
 
+// Where in a frame's draws a call first appears: the index of the first text in font,
+// or of the first sprite named sprite; -1 when there is none.
+int first_draw(const nlohmann::json& draws, const std::string& op, const std::string& name) {
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const auto& d = draws[i];
+    if (d["op"] != op) continue;
+    if ((op == "text" && d["font"] == name) || (op == "sprite" && d["sprite"] == name))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(CoreScenario, TheFloatingAmountPassesBehindTheHeaderOnEveryScreen) {
+  struct Case {
+    const char* screen;
+    const char* open;
+  } cases[] = {{"main", ""},
+               {"shop", "tap-on button_shop\nframes 30\n"},
+               {"upgrades", "tap-on button_upgrades\nframes 30\n"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    Scenario s;
+    s.add(std::string("frames 1\n") + k.open + "tap-on ore").draws("draws").dump("d");
+    s.run();
+    const auto d = s["draws"];
+    const int amount = first_draw(d, "text", "font1_1");
+    const int header = first_draw(d, "sprite", "sp_main_tile_up");
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(header, 0);
+    EXPECT_LT(amount, header);
+    EXPECT_GT(entity(s["d"], "click_score")["depth"].get<double>(),
+              entity(s["d"], "shop")["depth"].get<double>());
+    EXPECT_LT(entity(s["d"], "click_score")["depth"].get<double>(),
+              entity(s["d"], "controller")["depth"].get<double>());
+  }
+}
+
+TEST(CoreScenario, TheSoundButtonWritesTheSwitchToTheSaveAtOnceOnEveryScreen) {
+  struct Case {
+    const char* screen;
+    const char* open;
+  } cases[] = {{"main", ""},
+               {"shop", "tap-on button_shop\nframes 30\n"},
+               {"stats", "tap-on button_stats\nframes 30\n"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    Scenario s;
+    s.add(std::string("frames 1\n") + k.open).dump("before");
+    s.add("tap-on sound_button").copy_save("off.sav").dump("off");
+    s.add("frames 5\ntap-on sound_button").copy_save("on.sav").dump("on");
+    s.run();
+    EXPECT_EQ(s["before"]["global"]["sound"], 1);
+    EXPECT_EQ(s["off"]["global"]["sound"], 0);
+    EXPECT_EQ(saved_real(s.file("off.sav"), "obj_controller", "sound"), 0);
+    EXPECT_EQ(entity(s["off"], "sound_button")["image_index"], 1);
+    EXPECT_EQ(s["on"]["global"]["sound"], 1);
+    EXPECT_EQ(saved_real(s.file("on.sav"), "obj_controller", "sound"), 1);
+    EXPECT_EQ(entity(s["on"], "sound_button")["image_index"], 0);
+    // Turned on, it clicks; turned off, it is silent.
+    const size_t clicks = sounds_named(s["before"], "snd_button").size();
+    EXPECT_EQ(sounds_named(s["off"], "snd_button").size(), clicks);
+    EXPECT_EQ(sounds_named(s["on"], "snd_button").size(), clicks + 1);
+  }
+}
+
+TEST(CoreScenario, TheNewEntitiesComeAfterEveryEarlierStartUpCreation) {
+  Scenario s;
+  s.dump("start");
+  s.run();
+  const auto e = s["start"]["entities"];
+  const size_t n = e.size();
+  ASSERT_GE(n, 3u);
+  EXPECT_EQ(e[n - 3]["kind"], "achiev_cup");
+  EXPECT_EQ(e[n - 2]["kind"], "sound_button");
+  EXPECT_EQ(e[n - 1]["kind"], "tap_hint");
+}
+
+TEST(CoreScenario, TheTapHintShowsUntilTheFirstTapOfAGameAndNeverAfter) {
+  struct Case {
+    const char* save;
+    bool hint_at_start;
+  } cases[] = {{"", true}, {"[obj_controller]\nore_count_clicks=3\n", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.save);
+    Scenario s(k.save);
+    s.add("frames 40").dump("waiting").draws("waiting_draws");
+    s.add("tap-on ore\nframes 1").dump("tapped");
+    s.add("restart\nframes 5").dump("restarted");
+    s.run();
+    EXPECT_EQ(count_kind(s["waiting"], "tap_hint"), k.hint_at_start ? 1 : 0);
+    bool drawn = false;
+    for (const auto& d : s["waiting_draws"]) drawn |= d["op"] == "sprite" && d["sprite"] == "sp_tap_hint";
+    EXPECT_EQ(drawn, k.hint_at_start);
+    EXPECT_EQ(count_kind(s["tapped"], "tap_hint"), 0);
+    EXPECT_EQ(count_kind(s["restarted"], "tap_hint"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "platform/sdl/ttf_text_metrics.h"
 #include "platform/system/browser_launcher.h"
+#include "platform/system/pictures_dir.h"
 #include "runner/session.h"
 #include "scenario.h"
 #include "social/posts.h"
@@ -200,6 +201,41 @@ TEST(BrowserLauncher, PassesTheAddressAsItsOneArgumentWithoutAShell) {
   EXPECT_EQ(read_file(args), "[" + hostile + "]\n[HTTP://upper.example/]\n");
   EXPECT_FALSE(std::filesystem::exists(pwned));
   EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(BrowserLauncher, TheBrowsersOwnOutputGoesToDevNullNotToTheGamesTerminal) {
+  TempDir dir;
+  const std::string where = dir / "where";
+  // The opener notes where its input and its two outputs lead, then talks on both outputs.
+  const std::string opener = program(
+      dir, "opener",
+      "for fd in 0 1 2; do l=$(readlink /proc/$$/fd/$fd); echo \"$l\" >>'" + where + "'; done\n"
+      "echo 'the browser talks' ; echo 'the browser complains' >&2\n");
+  Lines log;
+  BrowserLauncher b(&log, opener);
+  ASSERT_TRUE(b.open("https://x.example/"));
+  settle(b);
+  EXPECT_EQ(read_file(where), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(PicturesDir, FollowsTheUserDirectoriesElseTheHomesPicturesFolder) {
+  struct Case {
+    const char* file;  // user-dirs.dirs, or nullptr for none
+    const char* expected;
+  } cases[] = {
+      {nullptr, "/home/p/Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/p/Bilder"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Изображения\"\n",
+       "/home/p/Изображения"},
+      {"XDG_PICTURES_DIR=\"/srv/shots\"\n", "/srv/shots"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/p/Pictures"},
+  };
+  for (const auto& k : cases) {
+    TempDir config;
+    if (k.file) write_file(config / "user-dirs.dirs", k.file);
+    EXPECT_EQ(pictures_dir("/home/p", config.path()).string(), k.expected) << (k.file ? k.file : "");
+  }
 }
 
 TEST(BrowserLauncher, RefusesWhatIsNotAWebAddressWithOneLogLine) {

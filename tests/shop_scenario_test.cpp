@@ -10,6 +10,7 @@
 
 #include "core/number_format.h"
 #include "engine/color.h"
+#include "platform/sdl/sprite_cache.h"
 #include "platform/system/ini_file.h"
 #include "scenario.h"
 
@@ -446,6 +447,69 @@ TEST(ShopScenario, ADragGlidesSlowingByTwoAndAHalfAndEasesBackFromTheBounds) {
   // Rows far down the list are shown, rows above the panel are not.
   EXPECT_TRUE(find(s["bottom"], "shop_tab", 50)["visible"].get<bool>());
   EXPECT_FALSE(find(s["bottom"], "shop_tab", 46)["visible"].get<bool>());
+}
+
+// The columns of the picture's top rows (its header) that stand out as a line one pixel wide
+// from two neighbours alike in a third of those rows or more: a seam, which the art never draws.
+std::vector<int> dark_columns(const Image& img, int rows) {
+  auto lum = [&](int x, int y) {
+    const uint32_t p = img.at(x, y);
+    return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+  };
+  std::vector<int> seams;
+  for (int x = 1; x + 1 < img.width; ++x) {
+    int dark = 0, seen = 0;
+    for (int y = 1; y < rows; y += std::max(1, rows / 24), ++seen)
+      dark += std::abs(lum(x, y) - lum(x - 1, y)) >= 8 &&
+              std::abs(lum(x, y) - lum(x + 1, y)) >= 8 &&
+              std::abs(lum(x - 1, y) - lum(x + 1, y)) < 4;
+    if (dark * 3 >= seen) seams.push_back(x);
+  }
+  return seams;
+}
+
+TEST(ShopScenario, TheHeadersTilesMeetWithoutASeamAtEverySizeAndThroughTheZoom) {
+  struct Size {
+    const char* display;
+    int height;
+  } sizes[] = {{"540x960", 960}, {"720x1280", 1280}, {"1080x1920", 1920}, {"1536x2048", 2048}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.display);
+    Scenario s;
+    s.add("frames 3\nscreenshot " + s.file("rest.png").string());
+    for (int i = 0; i < 25; ++i) s.add("tap-on ore");
+    s.add("screenshot " + s.file("zoom.png").string());
+    s.add(open_shop()).add("screenshot " + s.file("shop.png").string());
+    s.run(std::string("--display ") + size.display);
+    for (const char* shot : {"rest.png", "zoom.png", "shop.png"}) {
+      SCOPED_TRACE(shot);
+      Image img;
+      std::string error;
+      ASSERT_TRUE(read_png(s.file(shot).string(), img, error)) << error;
+      // The header's stone band: the top 160 of the scene's 2048 units.
+      const auto seams = dark_columns(img, size.height * 160 / 2048);
+      EXPECT_TRUE(seams.empty()) << "a seam at x = " << seams.front();
+    }
+  }
+}
+
+TEST(ShopScenario, AHeldListFollowsTheFingerOneToOneAndAFlickGlidesAlikeAtEveryHeight) {
+  const char* displays[] = {"1152x2048", "1080x1920", "540x960", "1536x2048", "720x1280"};
+  double glide = -1;
+  for (const char* display : displays) {
+    SCOPED_TRACE(display);
+    Scenario s;
+    s.add(open_shop()).add("frames 30").dump("rest");
+    s.add("press 1024 1900\nframes 1\nmove 1024 1850\nframes 1\nmove 1024 1780\nframes 1");
+    s.dump("held").add("release\nframes 60").dump("glided");
+    s.run(std::string("--display ") + display);
+    auto y = [&](const std::string& n) { return num(entity(s[n], "shop")["y"]); };
+    // The finger moved 120 units in two frames; each frame's friction takes 2.5 of it.
+    EXPECT_NEAR(y("rest") - y("held"), 120 - 2 * 2.5, 1e-9);
+    if (glide < 0) glide = y("rest") - y("glided");
+    EXPECT_NEAR(y("rest") - y("glided"), glide, 1e-9);
+  }
+  EXPECT_GT(glide, 120);
 }
 
 TEST(ShopScenario, ShortListsRestAtTheTopAndTheStatisticsPageScrollsThirteenRows) {

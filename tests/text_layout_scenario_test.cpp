@@ -2,6 +2,8 @@
 // clear of each other in both languages, even with the longest prices and counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,116 @@ TEST(TextLayoutScenario, TheHeaderAmountsStayInsideTheViewAtTheFarTiers) {
       EXPECT_GE(header_texts, 3) << lang << " " << display;
       expect_no_overlaps(boxes, lang + " " + display + " header");
     }
+}
+
+TEST(TextLayoutScenario, TheIncomeLineLiesOnADarkBandOverTheOreOfEveryTier) {
+  // The crystals reach up into the income line (most on the list screens, where the scene is
+  // small): each text of that line must lie on a dark band drawn before it.
+  TtfTextMetrics m;
+  for (int tier = 0; tier <= 8; ++tier)
+    for (std::string lang : {"en", "ru"})
+      for (const char* open : {"", "tap-on button_shop\nframes 30\n"}) {
+        SCOPED_TRACE("tier " + std::to_string(tier) + " " + lang + (*open ? " shop" : " main"));
+        TempDir dir;
+        write_save(dir, "[obj_controller]\nore=" + std::to_string(tier) +
+                            "\nore_per_second=2.8\n");
+        RunResult r = run_script(dir, std::string("frames 40\n") + open + "draws " +
+                                          dir / "draws.json" + "\n",
+                                 "--lang " + lang + " --display 540x960");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto draws = read_json(dir.path() / "draws.json");
+        int line_texts = 0;
+        for (size_t i = 0; i < draws.size(); ++i) {
+          const auto& d = draws[i];
+          if (d["op"] != "text" || d["y"].get<double>() > 300 || d["y"].get<double>() < 150)
+            continue;
+          ++line_texts;
+          const auto box = text_boxes(nlohmann::json::array({d}), m);
+          ASSERT_EQ(box.size(), 1u);
+          bool backed = false;
+          for (size_t k = 0; k < i && !backed; ++k) {
+            const auto& b = draws[k];
+            backed = b["op"] == "rect" && b["color"] == 0 && b["alpha"].get<double>() >= 0.25 &&
+                     b["x1"].get<double>() <= box[0].x1 && b["x2"].get<double>() >= box[0].x2 &&
+                     b["y1"].get<double>() <= box[0].y1 + 6 &&
+                     b["y2"].get<double>() >= box[0].y2 - 6;
+          }
+          EXPECT_TRUE(backed) << "\"" << d["text"] << "\" has no band behind it";
+        }
+        EXPECT_EQ(line_texts, 2);  // the amount and its label
+      }
+}
+
+TEST(TextLayoutScenario, TheBoostPopupsTextsStayInsideItsPanelAndTheLabelIsCentredInItsButton) {
+  TtfTextMetrics m;
+  const std::string save =
+      "[obj_controller]\nore_count=1234\nboost_mode_perc_num=1\nboost_mode_perc=50\n"
+      "[obj_upgrade_tab_main]\n101=2\n";
+  struct State {
+    const char* name;
+    const char* script;
+    double preparing, ads_ready;
+  } states[] = {
+      {"offer", "frames 40\ntap-on bonus_button\nframes 30\n", 0, 1},
+      {"no video", "ads video off\nads interstitial off\nframes 40\ntap-on bonus_button\nframes 30\n",
+       0, 0},
+      {"preparing", "ads result none\nframes 40\ntap-on bonus_button\nframes 30\ntap-on boost_popup\n", 1,
+       1},
+  };
+  for (const auto& st : states)
+    for (std::string lang : {"en", "ru"})
+      for (std::string display : {"540x960", "1080x1920", "1536x2048"}) {
+        SCOPED_TRACE(std::string(st.name) + " " + lang + " " + display);
+        TempDir dir;
+        write_save(dir, save);
+        RunResult r = run_script(dir, std::string(st.script) + "draws " + dir / "draws.json" +
+                                          "\ndump " + dir / "dump.json" + "\n",
+                                 "--lang " + lang + " --display " + display);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto popup = entity(read_json(dir.path() / "dump.json"), "boost_popup");
+        ASSERT_FALSE(popup.is_null());
+        EXPECT_EQ(popup["preparing"], st.preparing);
+        EXPECT_EQ(popup["ads_ready"], st.ads_ready);
+        const double px = popup["plash_x"], py = popup["plash_y"];
+        const auto draws = read_json(dir.path() / "draws.json");
+        int labels = 0;
+        for (const auto& d : draws) {
+          if (d["op"] != "text" || d.contains("target")) continue;
+          const double y = d["y"];
+          if (y < py - 700 || y > py + 300) continue;  // the header's texts, dimmed behind
+          const FontId f = font_named(d["font"]);
+          const std::string text = d["text"];
+          // Every line, wrapped where the text says or where it is drawn wrapped.
+          std::vector<std::string> lines;
+          for (size_t a = 0;;) {
+            const size_t b = text.find('#', a);
+            lines.push_back(text.substr(a, b == std::string::npos ? b : b - a));
+            if (b == std::string::npos) break;
+            a = b + 1;
+          }
+          for (const auto& line : lines) {
+            const double w = d.contains("width") ? std::min(d["width"].get<double>(), m.width(f, line))
+                                                 : m.width(f, line);
+            double x1 = d["x"].get<double>(), x2 = x1 + w;
+            if (d["halign"] == "center") x1 -= w / 2, x2 -= w / 2;
+            // Inside the panel, 30 units clear of its rim.
+            EXPECT_GE(x1, px - 561 + 30) << "\"" << line << "\"";
+            EXPECT_LE(x2, px + 561 - 30) << "\"" << line << "\"";
+          }
+          if (std::fabs(y - py) < 1) {
+            ++labels;
+            EXPECT_EQ(d["halign"], "center");
+            double widest = 0;
+            for (const auto& line : lines) widest = std::max(widest, m.width(f, line));
+            // In the button (1040 wide), clear of its rounded ends and of the video icon.
+            const double room_right = st.ads_ready == 1 && st.preparing == 0 ? px + 400 : px + 520;
+            EXPECT_GE(d["x"].get<double>() - widest / 2, px - 520 + 40);
+            EXPECT_LE(d["x"].get<double>() + widest / 2, room_right - 20);
+            EXPECT_NEAR(d["x"].get<double>(), (px - 520 + room_right) / 2, 1e-9);
+          }
+        }
+        EXPECT_EQ(labels, 1);
+      }
 }
 
 }  // namespace

@@ -39,7 +39,18 @@ NAMES=()
 screen() { NAMES+=("$1"); SAVE[$1]="$2"; SCRIPT[$1]="$3"; }
 
 screen main_rest "[obj_controller]
-ore_count=1234" "frames 40"
+ore_count=1234
+ore_count_clicks=40" "frames 40"
+
+# A first start: the ring pulses out from the ore until the first tap.
+screen main_first_start "" "frames 40"
+
+# The sound switch at the header's top-left corner, turned off by a tap.
+screen main_sound_off "[obj_controller]
+ore_count=1234
+ore_count_clicks=40" "frames 10
+tap-on sound_button
+frames 30"
 
 screen main_combo "[obj_controller]
 ore_count=1234" "$(for i in $(seq 1 160); do echo "tap-on ore"; done)

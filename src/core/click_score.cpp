@@ -67,8 +67,10 @@ void OreChips::burst(World& w, double x, double y, double spread_x, double sprea
 void ore_chip_burst(World& w, double x, double y) { OreChips().burst(w, x, y, 20, 12, 2); }
 
 void ClickScore::on_create() {
-  // In front of the chips it flies over.
-  depth = -2;
+  // In front of the main scene and the gnomes it rises from, behind the header (the shop's
+  // depth 100), so an amount from the small ore of a list screen passes under the ore count
+  // instead of over its text.
+  depth = 101;
   alpha = 1;
   show = 0;
   arm(0, 1);

@@ -13,6 +13,8 @@
 #include "core/closing_bonus.h"
 #include "core/globals.h"
 #include "core/ore.h"
+#include "core/sound_button.h"
+#include "core/tap_hint.h"
 #include "engine/saturate.h"
 #include "engine/world.h"
 #include "shop/button_shop.h"
@@ -199,6 +201,9 @@ void Controller::on_create() {
   w.create<Gnoome1>(0, 0);
   w.create<Gnoome2>(0, 0);
   w.create<AchievCup>(cx, cy);
+  // Made after everything above, so the entities of every earlier start keep their places.
+  w.create<SoundButton>(0, 0);
+  if (ore_count_clicks == 0) w.create<TapHint>(0, 0);
 }
 
 void Controller::load_keys(bool startup) {

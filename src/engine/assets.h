@@ -129,6 +129,10 @@ inline constexpr SpriteInfo kSprites[] = {
     {"sp_stats_share2", 1, 160, 160, 80, 80},
     // the cup that claims waiting achievements; its count is drawn 26 above the centre
     {"sp_achiev_cup", 1, 180, 180, 90, 90},
+    // the sound switch in the header's top-left corner: 0 sound on, 1 sound off
+    {"sp_sound_button", 2, 104, 104, 52, 52},
+    // the ring that pulses out from the ore until a game's first tap
+    {"sp_tap_hint", 1, 400, 400, 200, 200},
     // the statistics share panel and its buttons (0 background, 1 Facebook, 2 Twitter, 3 web page)
     {"sp_stats_plashka", 1, 640, 200, 320, 100},
     {"sp_stats_share", 4, 170, 170, 85, 85},

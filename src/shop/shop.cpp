@@ -37,6 +37,14 @@ std::string upgrade_key(int n, int k) {
 
 double displayed_ore() { return global.ore_count / global.costmod; }
 
+double overlapping_scale(SpriteId tile, double scale) {
+  // A tile's last column of pixels is filtered half-transparent against the clear border of
+  // its picture (the window scales a finer raster down), so two tiles meeting edge to edge
+  // showed a dark line of what lay behind them. Each tile reaches 4 units under the next one,
+  // drawn after it, at every display size and whatever the scene behind does.
+  return scale + 4 / static_cast<double>(sprite_info(tile).width);
+}
+
 void Shop::on_create() {
   World& w = world();
   // The header and the panel lie behind the rows; the bar and the buttons in front of them.
@@ -196,22 +204,24 @@ void Shop::scroll() {
   // A drag starts in the lower half of the scene.
   if (t.pressed && t.y > kSceneHeight / 2 && global.popup_open == 0) {
     swipe = 1;
-    mouse_yp = t.raw_y;
+    mouse_yp = t.y;
   }
-  // While it lasts the list follows the finger's movement in raw device pixels.
+  // While it lasts the list follows the finger's movement in scene units: one to one under
+  // the finger on every display, and a flick leaves it at the same speed at every height
+  // (device pixels would move it slower on a shorter screen).
   if (swipe == 1) {
     if (t.released) {
       swipe = 0;
     } else {
-      sw_my = t.raw_y;
+      sw_my = t.y;
       v = std::fabs(sw_my - mouse_yp);
       if (sw_my > mouse_yp) down = true;
       else if (sw_my < mouse_yp) down = false;
       dragged = true;
     }
-    mouse_yp = t.raw_y;
+    mouse_yp = t.y;
   }
-  // The mouse wheel scrolls as a drag of the same raw pixels in this frame would.
+  // The mouse wheel moves the list by as many scene units as it reports pixels.
   if (swipe == 0 && w.input.wheel_pixels != 0 && t.y > kSceneHeight / 2 &&
       global.popup_open == 0) {
     v = std::fabs(w.input.wheel_pixels);
@@ -284,7 +294,8 @@ void Shop::on_draw() {
   // The header: four top tiles, the ore count with its nugget, the income per second.
   const SpriteId up = spr("sp_main_tile_up");
   const double tile_w = sprite_info(up).width * 2, tile_h = sprite_info(up).height * 2;
-  for (int i = 0; i < 4; ++i) cv.sprite(up, 0, view.left + tile_w * i, view.top, 2, 2);
+  for (int i = 0; i < 4; ++i)
+    cv.sprite(up, 0, view.left + tile_w * i, view.top, overlapping_scale(up, 2), 2);
   // Amounts of thirty digits and more take smaller sizes of the same face, so that the count
   // with its nugget, and the income with its label, stay inside the view.
   TextMetrics& m = *w.platform.text;
@@ -306,6 +317,12 @@ void Shop::on_draw() {
     if (m.width(f, osk) / 2 - 5 + m.width(f, c.l_persec) <= ps_room / 2) break;
   }
   const double ps_gap = ps_font == c.main_font3 ? opk : m.width(ps_font, osk) / 2 - 5;
+  // The crystals of every tier reach up into this line: a soft dark band behind it keeps the
+  // yellow amount and its label readable over the brightest ore, its edges fading in two steps.
+  const double ps_left = cx - m.width(ps_font, osk) / 2, ps_right = cx + ps_gap + m.width(ps_font, c.l_persec);
+  const double ps_half = m.line_height(ps_font) / 2;
+  cv.rect(ps_left - 36, ps_y - ps_half - 4, ps_right + 36, ps_y + ps_half + 4, 0, 0.25);
+  cv.rect(ps_left - 18, ps_y - ps_half + 2, ps_right + 18, ps_y + ps_half - 2, 0, 0.35);
   cv.text(ps_font, osk, cx, ps_y, HAlign::center, VAlign::middle, c.main_color);
   cv.text(ps_font, c.l_persec, cx + ps_gap, ps_y, HAlign::left, VAlign::middle, c.main_color_ore);
 
@@ -315,7 +332,8 @@ void Shop::on_draw() {
   const double panel_top = view.top + view.height - c.up_mode2;
   for (int r = 0; r < 2; ++r)
     for (int i = 0; i < 4; ++i)
-      cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r, 2, 2);
+      cv.sprite(fill, 0, view.left + fill_w * i, panel_top + fill_h * r,
+                overlapping_scale(fill, 2), 2);
 }
 
 void Shop::dump_fields(nlohmann::json& o) const {

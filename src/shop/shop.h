@@ -14,6 +14,10 @@
 
 namespace pr {
 
+// The horizontal scale of a row of tiles drawn at scale, each tile a little wider than its
+// step so that it reaches under its neighbour and no seam shows where they meet.
+double overlapping_scale(SpriteId tile, double scale);
+
 // The long-lived owner of the item data and the scroll position.
 class Shop : public Entity {
  public:

@@ -151,16 +151,20 @@ void BoostPopup::on_draw() {
                   plash_x, plash_y - 304, HAlign::center, VAlign::middle, 56, 1020,
                   c.main_color_grey);
   cv.sprite(sprite, 0, plash_x, plash_y, xscale, 1);
-  const double tx = plash_x - 498;
+  // Each label is centred in the button: the offer's in the room the video icon leaves at its
+  // right, the others in the whole button, so no text touches the button's rim or the panel's.
+  const double icon_left = plash_x + 448 - sprite_info(spr("sp_boost_video")).width / 2;
+  const double button_left = plash_x - sprite_info(sprite).width / 2 * xscale;
   if (preparing == 1) {
-    cv.text(fnt("font10"), c.l_preparing, tx, plash_y, HAlign::left, VAlign::middle,
+    cv.text(fnt("font10"), c.l_preparing, plash_x, plash_y, HAlign::center, VAlign::middle,
             c.main_color_white);
   } else if (ads_ready == 1) {
-    cv.text(fnt("font10"), c.l_boost_for + plain_number(boost_time) + c.l_minute, tx, plash_y,
-            HAlign::left, VAlign::middle, c.main_color_white);
+    cv.text(fnt("font10"), c.l_boost_for + plain_number(boost_time) + c.l_minute,
+            (button_left + icon_left) / 2, plash_y, HAlign::center, VAlign::middle,
+            c.main_color_white);
     cv.sprite(spr("sp_boost_video"), 0, plash_x + 448, plash_y);
   } else {
-    cv.text(fnt("font9"), c.l_no_boost, tx, plash_y, HAlign::left, VAlign::middle,
+    cv.text(fnt("font9"), c.l_no_boost, plash_x, plash_y, HAlign::center, VAlign::middle,
             c.main_color_white);
   }
 }

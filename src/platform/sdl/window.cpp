@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/system/pictures_dir.h"
 #include "platform/system/stop_signal.h"
 
 namespace pr {
@@ -319,7 +320,11 @@ void Window::key(const SDL_Keysym& k, Input& in, const Canvas& canvas, const Vie
 void Window::save_window_screenshot(const Canvas& canvas, const View& view) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_->renderer, &w, &h);
-  std::filesystem::path file = screenshot_path(settings_.data_dir);
+  // Into the player's pictures folder, where a player looks for them, not the hidden data folder.
+  const std::filesystem::path dir = pictures_dir();
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  std::filesystem::path file = screenshot_path(dir);
   std::string error;
   if (render_screenshot(canvas, view, w, h, text_, file.string(), error, rasters_.asset_dir(),
                         rasters_.cache_dir()))

@@ -1,6 +1,8 @@
 #include "platform/system/browser_launcher.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -28,8 +30,16 @@ bool BrowserLauncher::open(std::string_view url) {
   }
   // The address cannot be taken for an option: it starts with "http".
   char* argv[] = {program_.data(), const_cast<char*>(address.c_str()), nullptr};
+  // The browser's own messages (a started browser prints plenty) are not the game's: its
+  // output goes to /dev/null, and only a failure to start it is the game's one log line.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv, environ);
+  const int err = posix_spawnp(&pid, program_.c_str(), &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
   if (err != 0) {
     log("no web browser could be started for " + address + ": " + program_ + ": " +
         std::strerror(err));
