@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -862,6 +863,63 @@ TEST(Binary, MalformedOrImpossibleLinesStopWithExitTwoNamingTheLine) {
     EXPECT_FALSE(fs::exists(dir / "after.json"));
     EXPECT_TRUE(fs::exists(dir / "data" / "Save.sav"));
   }
+}
+
+// Every file in a folder but the ones a test expects: what a failed write could leave behind.
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Binary, AScreenshotThatCannotBeWrittenFailsTheLineAndLeavesNoCutFile) {
+  // A full disk is played by a file size limit of 4 KiB (its signal ignored, so a write past it
+  // fails as on a full disk); a screenshot of the game is far larger than that.
+  struct Case {
+    const char* name;
+    std::string file;  // relative to the test's folder, or a device
+    bool existing;     // a regular file with old content stands there
+    bool limited;
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", false, false},
+      {"a new file on a full disk", "shots/new.png", false, true},
+      {"an old file on a full disk", "shots/old.png", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "shots");
+    fs::path file = c.file[0] == '/' ? fs::path(c.file) : dir / c.file;
+    if (c.existing) write_text(file, "the old picture");
+    write_text(dir / "test.script", "frames 2\nscreenshot " + file.string() + "\ndump after.json\n");
+    std::string cmd = std::string(c.limited ? "trap '' XFSZ; ulimit -f 4; " : "") +
+                      quote(PEBBLERAGE_BINARY) + " --headless --script " +
+                      quote((dir / "test.script").string()) + " --data-dir " +
+                      quote((dir / "data").string()) + " 2>" + quote((dir / "err.txt").string());
+    int status = std::system(("cd " + quote(dir.path().string()) + " && (" + cmd + ")").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::string err = read_text(dir / "err.txt");
+    EXPECT_NE(err.find("test.script:2: screenshot " + file.string() + ": cannot write"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "after.json"));
+    if (c.existing) {
+      EXPECT_EQ(read_text(file), "the old picture");
+      EXPECT_EQ(files_in(dir / "shots"), std::vector<std::string>{"old.png"});
+    } else {
+      EXPECT_TRUE(files_in(dir / "shots").empty());
+    }
+  }
+  // Where it can be written, the picture replaces the old one whole.
+  TempDir dir;
+  write_text(dir / "old.png", "the old picture");
+  RunResult r = run_script_binary("frames 2\nscreenshot old.png\n", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_text(dir / "old.png").substr(1, 3), "PNG");
+  EXPECT_EQ(files_in(dir.path()).size(), 6u);  // data, old.png, the script and the run's outputs
 }
 
 TEST(Binary, ScriptRunsToQuitAndWritesDumps) {
