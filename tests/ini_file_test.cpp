@@ -846,6 +846,27 @@ TEST(HostileDataDir, AReadOnlyDataDirectoryIsNamedAsSuchAndExitsTwo) {
   }
 }
 
+TEST(HostileDataDir, ASaveWhoseFirstKeyOpensWithAByteOrderMarkIsNotDamagedByTheGame) {
+  TempDir tmp;
+  const fs::path data = tmp.path() / "data";
+  fs::create_directories(data);
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(data / "Save.sav", bom + bom + "[odd=1\n[obj_controller]\nore_count_clicks=5\n");
+  const fs::path dump = tmp.path() / "d.json";
+  write_file(tmp.path() / "s.script", "tap-on ore\nframes 10\nrestart\ndump " + dump.string() +
+                                          "\nrestart\n");
+  GameRun run = run_game(tmp.path(), {"--script", (tmp.path() / "s.script").string(),
+                                      "--data-dir", data.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  nlohmann::json d = nlohmann::json::parse(read_file(dump));
+  EXPECT_EQ(d["entities"][0]["ore_count_clicks"], 6) << "the game's own save was read back";
+  EXPECT_EQ(d["log"], nlohmann::json::array());
+  EXPECT_FALSE(fs::exists(data / "Save.sav.bad"));
+  IniFileStore ini(data, nullptr);
+  ini.open("Save.sav");
+  EXPECT_EQ(ini.read_real("", bom + "[odd", 0), 1) << read_file(data / "Save.sav");
+}
+
 // Hostile but readable saves, through the whole game: each starts, keeps what is valid, and is
 // written back where it belongs.
 TEST(HostileDataDir, DamagedOrUnusualSavesKeepEveryValidValue) {
