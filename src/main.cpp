@@ -90,6 +90,18 @@ int main(int argc, char** argv) {
   }
   const pr::Options& o = parsed.options;
 
+  // What the run needs from elsewhere is read first: a run refused for it writes nothing, not
+  // even the data directory or its lock file.
+  std::string text, name;
+  if (!read_script(o.run, o.headless, text, name)) return 2;
+  if (pr::SettingsFile settings; o.run.settings) {
+    std::string error;
+    if (!pr::read_settings_file(*o.run.settings, settings, error)) {
+      std::cerr << "pebblerage: " << error << "\n";
+      return 2;
+    }
+  }
+
   std::error_code ec;
   std::filesystem::create_directories(o.run.data_dir, ec);
   if (ec || !std::filesystem::is_directory(o.run.data_dir)) {
@@ -111,15 +123,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string text, name;
-  if (!read_script(o.run, o.headless, text, name)) return 2;
-  if (pr::SettingsFile settings; o.run.settings) {
-    std::string error;
-    if (!pr::read_settings_file(*o.run.settings, settings, error)) {
-      std::cerr << "pebblerage: " << error << "\n";
-      return 2;
-    }
-  }
   // From here on SIGTERM and SIGINT close the game as quit does, saves included.
   pr::install_stop_handlers();
   try {

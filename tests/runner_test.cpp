@@ -1063,6 +1063,36 @@ TEST(Binary, AScriptThatCannotBeReadExitsTwoWithOneLine) {
   }
 }
 
+TEST(Binary, ASettingsFileOrScriptThatCannotBeReadWritesNothing) {
+  TempDir dir;
+  fs::create_directories(dir / "folder");
+  write_text(dir / "good.script", "frames 1\n");
+  write_text(dir / "good.ini", "[settings]\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const fs::path data = dir / "fresh" / "data";
+  const Case cases[] = {
+      {{"--script", (dir / "good.script").string(), "--settings", (dir / "none.ini").string()},
+       "pebblerage: cannot read the settings file " + (dir / "none.ini").string() + "\n"},
+      {{"--script", (dir / "good.script").string(), "--settings", (dir / "folder").string()},
+       "pebblerage: cannot read the settings file " + (dir / "folder").string() + "\n"},
+      {{"--script", (dir / "folder").string(), "--settings", (dir / "good.ini").string()},
+       "pebblerage: cannot read the script " + (dir / "folder").string() +
+           ": it is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args = {"--headless", "--data-dir", data.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_binary(args, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_FALSE(fs::exists(dir / "fresh")) << "neither the data directory nor its lock file";
+  }
+}
+
 TEST(Binary, AScriptAtTheLimitOrFromAPipeIsPlayed) {
   TempDir dir;
   std::string text = "tap-on ore\ndump d.json\n";
