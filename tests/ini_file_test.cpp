@@ -694,6 +694,35 @@ TEST_F(DataDirLockTest, AChildThatDiesHoldingTheLockLeavesTheDirectoryFree) {
   EXPECT_TRUE(DataDirLock::acquire(dir).has_value());
 }
 
+TEST_F(DataDirLockTest, DeletingTheLockFileLetsNoSecondGameIn) {
+  const fs::path dir = tmp_.path() / "data";
+  std::optional<DataDirLock> first = DataDirLock::acquire(dir);
+  ASSERT_TRUE(first.has_value());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(dir / ".lock");  // the second round removes the one the refused try made
+    DataDirLock::Failure failure;
+    EXPECT_FALSE(DataDirLock::acquire(dir, &failure).has_value());
+    EXPECT_TRUE(failure.held);
+    EXPECT_EQ(failure.reason, "");
+  }
+  first.reset();
+  EXPECT_TRUE(DataDirLock::acquire(dir).has_value()) << "released with the first game";
+}
+
+TEST_F(DataDirLockTest, WriteTestFilesAKilledStartLeftAreRemovedAndNoneIsMade) {
+  const fs::path dir = tmp_.path() / "data";
+  fs::create_directories(dir);
+  for (const char* left : {".write-test-Ab12Cd", ".write-test-zzzzzz"}) write_file(dir / left, "");
+  write_file(dir / "Save.sav", "[s]\nk=1\n");
+  std::optional<DataDirLock> lock = DataDirLock::acquire(dir);
+  ASSERT_TRUE(lock.has_value());
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{".lock", "Save.sav"}));
+}
+
 // Root passes every permission bit, so what a read-only directory does to a player is tried as
 // an ordinary user (nobody) when the tests run as root. Only ever called in a child process.
 bool become_player() {

@@ -1170,6 +1170,28 @@ TEST(Binary, TermAndIntCloseAHeadlessRunAsQuitDoes) {
   }
 }
 
+TEST(Binary, ARunningGameKeepsItsDirectoryEvenWhenItsLockFileIsDeleted) {
+  TempDir dir;
+  write_text(dir / "first.script", "dump ready.json\nframes 1000000000\n");
+  pid_t first = start_binary({"--headless", "--script", (dir / "first.script").string(),
+                              "--data-dir", (dir / "data").string()},
+                             dir);
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 6000 && !fs::exists(dir / "ready.json"); ++i) usleep(10'000);
+  ASSERT_TRUE(fs::exists(dir / "ready.json"));
+  fs::remove(dir / "data" / ".lock");
+  TempDir second;
+  write_text(second / "s.script", "frames 1\n");
+  RunResult r = run_binary({"--headless", "--script", (second / "s.script").string(),
+                            "--data-dir", (dir / "data").string()},
+                           second);
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_exit(first), 0);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "pebblerage: another game is already running on " + (dir / "data").string() +
+                       "\n");
+}
+
 TEST(Binary, ExampleScenarioRuns) {
   TempDir dir;
   std::string text = read_text(fs::path(PEBBLERAGE_SOURCE_DIR) / "scenarios" / "first_taps.script");

@@ -18,6 +18,9 @@ namespace {
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
+// The name of the test file an older run made, and a store without unnamed files still makes.
+constexpr const char* kWriteTestPrefix = ".write-test-";
+
 FileBytesStore::Read read_capped(const std::filesystem::path& path) {
   FileBytesStore::Read f;
   // Only a regular file is opened: opening a pipe would wait for a writer forever, and opening a
@@ -203,38 +206,74 @@ std::optional<DataDirLock> DataDirLock::acquire(const std::filesystem::path& dir
   }
   // flock locks belong to the open file description, so a second open in this same process
   // conflicts too, and the kernel drops the lock with the last descriptor when the process ends.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
+  auto take = [](int lock_fd) {
+    while (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  };
+  if (int error = take(fd); error != 0) {
     ::close(fd);
     return error == EWOULDBLOCK ? fail(true, {}) : fail(false, errno_text(error));
   }
-  // The lock file may stand from an earlier run in a directory that has since become read-only:
-  // make sure a save could be created here before the game starts playing.
-  std::string probe = (dir / ".write-test-XXXXXX").string();
-  int probe_fd = ::mkstemp(probe.data());
-  if (probe_fd < 0) {
-    std::string reason = errno_text(errno);
+  // The directory itself is locked too: .lock is only a name, and a player (or a cleaner) who
+  // deletes it while the game runs must not let a second game in beside the first.
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    int error = errno;
     ::close(fd);
-    return fail(false, reason);
+    return fail(false, errno_text(error));
   }
+  if (int error = take(dir_fd); error != 0) {
+    ::close(dir_fd);
+    ::close(fd);
+    if (error == EWOULDBLOCK) return fail(true, {});
+    // A file system that cannot lock a directory (some network ones) still has .lock.
+    dir_fd = -1;
+  }
+  DataDirLock lock(fd, dir_fd);
+  // The lock file may stand from an earlier run in a directory that has since become read-only:
+  // make sure a save could be created here before the game starts playing. The test file has no
+  // name, so a kill at any moment leaves nothing behind.
+  int probe_fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No unnamed files here: a named one, which the next start removes if a kill leaves it.
+    std::string probe = (dir / (std::string(kWriteTestPrefix) + "XXXXXX")).string();
+    probe_fd = ::mkstemp(probe.data());
+    if (probe_fd >= 0) ::unlink(probe.c_str());
+  }
+  if (probe_fd < 0) return fail(false, errno_text(errno));
   ::close(probe_fd);
-  ::unlink(probe.c_str());
-  return DataDirLock(fd);
+  // Test files that an earlier run, killed between making one and removing it, left behind;
+  // with the lock held no other game is testing here now.
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWriteTestPrefix, 0) == 0 && entry.is_regular_file(ec)) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+  return lock;
 }
 
-DataDirLock::DataDirLock(DataDirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_fd_(std::exchange(other.dir_fd_, -1)) {}
 
 DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    release();
     fd_ = std::exchange(other.fd_, -1);
+    dir_fd_ = std::exchange(other.dir_fd_, -1);
   }
   return *this;
 }
 
-DataDirLock::~DataDirLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+DataDirLock::~DataDirLock() { release(); }
+
+void DataDirLock::release() {
+  // Closing the last descriptor releases each lock.
+  if (fd_ >= 0) ::close(fd_);
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  fd_ = dir_fd_ = -1;
 }
 
 }  // namespace pr
