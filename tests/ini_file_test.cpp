@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,27 @@ ino_t inode(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
+
+// While it lives, no file of this process can grow (a full disk, for root as for anyone):
+// writes fail with EFBIG instead of raising SIGXFSZ.
+class NoRoomToWrite {
+ public:
+  NoRoomToWrite() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit none = old_;
+    none.rlim_cur = 0;
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoRoomToWrite() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_signal_)(int) = nullptr;
+};
 
 // The store on a fresh directory.
 class IniFileStoreTest : public ::testing::Test {
@@ -419,26 +441,53 @@ TEST_F(IniFileStoreTest, FailedWriteKeepsTheOldFileAndRetriesLater) {
   store.close();
   const std::string before = read_file(save());
 
-  // A directory where the temporary file should go makes every write fail, even for root.
-  fs::create_directories(dir() / "Save.sav.tmp" / "blocker");
-  store.open("Save.sav");
-  store.write_real("s", "k", 2);
-  store.close();
-  EXPECT_EQ(read_file(save()), before);
-  ASSERT_EQ(log_.lines.size(), 1u);
-  EXPECT_NE(log_.lines[0].find("Save.sav"), std::string::npos);
+  {
+    // A full disk makes every write fail, even for root.
+    NoRoomToWrite full;
+    store.open("Save.sav");
+    store.write_real("s", "k", 2);
+    store.close();
+    EXPECT_EQ(read_file(save()), before);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_NE(log_.lines[0].find("Save.sav"), std::string::npos);
 
-  store.open("Save.sav");
-  EXPECT_EQ(store.read_real("s", "k", 0), 2) << "the edit is kept in memory";
-  store.write_real("s", "k", 3);
-  store.close();
-  EXPECT_EQ(read_file(save()), before);
-  EXPECT_EQ(log_.lines.size(), 1u) << "a lasting failure is logged once";
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("s", "k", 0), 2) << "the edit is kept in memory";
+    store.write_real("s", "k", 3);
+    store.close();
+    EXPECT_EQ(read_file(save()), before);
+    EXPECT_EQ(log_.lines.size(), 1u) << "a lasting failure is logged once";
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"Save.sav"}) << "no temporary is left by a failed write";
 
-  fs::remove_all(dir() / "Save.sav.tmp");
   store.open("Save.sav");
   store.close();
   EXPECT_EQ(read_file(save()), "[s]\nk=3\n") << "the pending edits are written at the next close";
+}
+
+TEST_F(IniFileStoreTest, WhateverStandsWhereATemporaryWentNeverBlocksASave) {
+  // Things named like the temporaries of a save: what a crash left (regular files) goes, what
+  // is something else stays, and none of them stops the save.
+  fs::create_directories(dir() / "Save.sav.tmp" / "blocker");
+  ASSERT_EQ(::mkfifo((dir() / "Save.sav.tmp-fifo00").c_str(), 0644), 0);
+  write_file(dir() / "Save.sav.tmp-Ab12Cd", "[s]\nk=half a sa");
+  write_file(dir() / "Other.ini.tmp-Ab12Cd", "not this file's");
+  IniFileStore store(dir(), &log_);
+  for (int value : {1, 2}) {
+    store.open("Save.sav");
+    store.write_real("s", "k", value);
+    store.close();
+    EXPECT_EQ(read_file(save()), "[s]\nk=" + std::to_string(value) + "\n");
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Other.ini.tmp-Ab12Cd", "Save.sav", "Save.sav.tmp",
+                                            "Save.sav.tmp-fifo00"}));
+  EXPECT_TRUE(fs::is_directory(dir() / "Save.sav.tmp"));
+  EXPECT_TRUE(log_.lines.empty());
 }
 
 TEST_F(IniFileStoreTest, AcceptsLfCrlfAndLoneCrLineEnds) {

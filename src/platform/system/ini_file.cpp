@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -20,6 +21,8 @@ std::string errno_text(int error) { return std::generic_category().message(error
 
 // The name of the test file an older run made, and a store without unnamed files still makes.
 constexpr const char* kWriteTestPrefix = ".write-test-";
+// A save is written to NAME.tmp-XXXXXX beside NAME, then renamed over it.
+constexpr const char* kTempInfix = ".tmp-";
 
 FileBytesStore::Read read_capped(const std::filesystem::path& path) {
   FileBytesStore::Read f;
@@ -109,15 +112,15 @@ std::string resolve_target(const std::filesystem::path& path, WriteTarget& targe
 // it, so that a crash at any moment leaves either the old file or the new one, whole. On failure
 // the old file is untouched and the reason is returned; on success an empty text.
 std::string replace_file(const WriteTarget& target, std::string_view text) {
-  std::filesystem::path tmp = target.path;
-  tmp += ".tmp";
-  // A leftover of a crash is removed; whatever cannot be removed makes the exclusive create
-  // fail, so nothing already standing there (a pipe, a link) is ever opened.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A name of its own, made exclusively: whatever stands beside the file (a directory or a pipe
+  // named like a temporary) can neither block the save nor be opened by it.
+  std::string tmp = target.path.string() + kTempInfix + "XXXXXX";
+  int fd = ::mkstemp(tmp.data());
   if (fd < 0) return errno_text(errno);
-  bool ok = (target.mode < 0 || ::fchmod(fd, static_cast<mode_t>(target.mode)) == 0) &&
-            write_all(fd, text) && ::fsync(fd) == 0;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = target.mode < 0 ? (0644 & ~mask) : static_cast<mode_t>(target.mode);
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -139,6 +142,23 @@ std::string replace_file(const WriteTarget& target, std::string_view text) {
     ::close(dir_fd);
   }
   return {};
+}
+
+// Removes the temporaries a crash in the middle of a save of path left beside it: the game
+// holds the data directory, so no other writer is using them. Only regular files go.
+void remove_leftovers(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::string old_name = name + ".tmp", prefix = name + kTempInfix;
+  std::error_code ec;
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string n = entry.path().filename().string();
+    bool ours = n == old_name || (n.size() == prefix.size() + 6 && n.rfind(prefix, 0) == 0);
+    struct stat st {};
+    if (ours && ::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      ::unlink(entry.path().c_str());
+    }
+  }
 }
 
 // Copies the damaged file aside before a rewrite drops its damaged lines; returns why it could
@@ -167,7 +187,9 @@ class DataDirBytes : public FileBytesStore {
   std::string replace(std::string_view name, std::string_view text) override {
     WriteTarget target;
     std::string error = resolve_target(dir_ / name, target);
-    return error.empty() ? replace_file(target, text) : error;
+    if (!error.empty()) return error;
+    if (cleaned_.insert(target.path.string()).second) remove_leftovers(target.path);
+    return replace_file(target, text);
   }
 
   std::string keep_copy(std::string_view name, std::string_view copy_name) override {
@@ -181,6 +203,7 @@ class DataDirBytes : public FileBytesStore {
 
  private:
   std::filesystem::path dir_;
+  std::set<std::string> cleaned_;  // files whose leftover temporaries are gone
 };
 
 }  // namespace
