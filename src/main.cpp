@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "engine/terminal_text.h"
 #include "platform/sdl/window.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/settings_file.h"
@@ -39,7 +40,7 @@ bool read_script(const pr::RunOptions& run, bool headless, std::string& text, st
   }
   std::string error;
   if (pr::read_script_file(*run.script, text, error)) return true;
-  std::cerr << "pebblerage: " << error << "\n";
+  std::cerr << "pebblerage: " << pr::terminal_text(error) << "\n";
   return false;
 }
 
@@ -71,7 +72,7 @@ int run_window(const pr::RunOptions& run, const std::string& text, const std::st
   std::unique_ptr<pr::Window> window = pr::Window::open(
       {run.display_width, run.display_height, run.data_dir.string()}, error, code);
   if (!window) {
-    std::cerr << error << "\n";
+    std::cerr << pr::terminal_text(error) << "\n";
     return code;
   }
   pr::WindowHost host(run, *window, run.script.has_value());
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   pr::ParseResult parsed = pr::parse_options(args, [](const char* n) { return std::getenv(n); });
   if (parsed.exit) {
     std::cout << parsed.out;
-    std::cerr << parsed.err;
+    std::cerr << pr::terminal_lines(parsed.err);
     return parsed.exit_code;
   }
   const pr::Options& o = parsed.options;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   if (pr::SettingsFile settings; o.run.settings) {
     std::string error;
     if (!pr::read_settings_file(*o.run.settings, settings, error)) {
-      std::cerr << "pebblerage: " << error << "\n";
+      std::cerr << "pebblerage: " << pr::terminal_text(error) << "\n";
       return 2;
     }
   }
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(o.run.data_dir, ec);
   if (ec || !std::filesystem::is_directory(o.run.data_dir)) {
-    std::cerr << "pebblerage: cannot create the data directory " << o.run.data_dir.string()
+    std::cerr << "pebblerage: cannot create the data directory "
+              << pr::terminal_text(o.run.data_dir.string())
               << (ec ? ": " + ec.message() : std::string()) << "\n";
     return 2;
   }
@@ -114,11 +116,12 @@ int main(int argc, char** argv) {
   std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir, &failure);
   if (!lock) {
     if (failure.held) {
-      std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
-                << "\n";
+      std::cerr << "pebblerage: another game is already running on "
+                << pr::terminal_text(o.run.data_dir.string()) << "\n";
     } else {
-      std::cerr << "pebblerage: cannot use the data directory " << o.run.data_dir.string() << ": "
-                << failure.reason << "\n";
+      std::cerr << "pebblerage: cannot use the data directory "
+                << pr::terminal_text(o.run.data_dir.string()) << ": "
+                << pr::terminal_text(failure.reason) << "\n";
     }
     return 2;
   }
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
     if (o.headless) return run_headless(o.run, text, name);
     return run_window(o.run, text, name);
   } catch (const std::exception& e) {
-    std::cerr << "pebblerage: " << e.what() << "\n";
+    std::cerr << "pebblerage: " << pr::terminal_text(e.what()) << "\n";
     return 1;
   }
 }
