@@ -843,7 +843,17 @@ struct GameRun {
 // after a minute is killed, so a hang fails the test instead of stalling it.
 GameRun run_game(const fs::path& tmp, std::vector<std::string> args, bool as_player = false) {
   const fs::path err = tmp / "stderr.txt";
-  args.insert(args.begin(), {PEBBLERAGE_BINARY, "--headless"});
+  std::string binary = PEBBLERAGE_BINARY;
+  if (as_player) {
+    // The build may lie in a folder only its owner can enter (a 0700 home, /root): the player
+    // runs a copy of the program from the test's own folder, which anyone may enter.
+    const fs::path copy = tmp / "pebblerage";
+    fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    fs::permissions(tmp, fs::perms(0755));
+    binary = copy.string();
+  }
+  args.insert(args.begin(), {binary, "--headless"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
