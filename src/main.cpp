@@ -44,6 +44,15 @@ bool read_script(const pr::RunOptions& run, bool headless, std::string& text, st
   return false;
 }
 
+// A run whose saves failed says so at its end: the log line of the first failure is easily
+// missed, and the player's progress was not kept. The exit code stays the run's own.
+void report_save_failures(const pr::WriteFailures& failures) {
+  if (failures.count == 0) return;
+  std::cerr << "pebblerage: " << failures.count
+            << (failures.count == 1 ? " save could not be written" : " saves could not be written")
+            << "; the last: " << pr::terminal_text(failures.last) << "\n";
+}
+
 int run_headless(const pr::RunOptions& run, const std::string& text, const std::string& name) {
   pr::HeadlessSettings s;
   s.data_dir = run.data_dir;
@@ -57,6 +66,7 @@ int run_headless(const pr::RunOptions& run, const std::string& text, const std::
 
   pr::HeadlessHost host(s);
   int code = pr::run_script(host, text, name, std::cerr);
+  report_save_failures(host.save_failures());
   if (!run.script && code == 0) {
     std::cout << "Headless demo: 20 taps on the ore and 3 seconds of play, "
               << host.game().world().frame << " frames; ore now " << pr::global.ore_count
@@ -76,7 +86,9 @@ int run_window(const pr::RunOptions& run, const std::string& text, const std::st
     return code;
   }
   pr::WindowHost host(run, *window, run.script.has_value());
-  return run.script ? pr::run_script(host, text, name, std::cerr) : host.play();
+  code = run.script ? pr::run_script(host, text, name, std::cerr) : host.play();
+  report_save_failures(host.save_failures());
+  return code;
 }
 
 }  // namespace

@@ -162,6 +162,24 @@ TEST_F(IniStoreOverMemoryTest, UnusableNamesAreRefusedWithALine) {
   EXPECT_FALSE(store->file_exists("Other.ini"));
 }
 
+TEST_F(IniStoreOverMemoryTest, FailedWritesAreCountedWithTheLastReasonUntilOneSucceeds) {
+  WriteFailures failures;
+  store->report_writes_to(&failures);
+  write_once(1);
+  EXPECT_EQ(failures.count, 0);
+  EXPECT_FALSE(failures.failing);
+  bytes->replace_error = "No space left on device";
+  write_once(2);
+  write_once(3);
+  EXPECT_EQ(failures.count, 2);
+  EXPECT_EQ(failures.last, "Save.sav: No space left on device");
+  EXPECT_TRUE(failures.failing);
+  bytes->replace_error.clear();
+  write_once(4);
+  EXPECT_EQ(failures.count, 2) << "the failures stay counted";
+  EXPECT_FALSE(failures.failing) << "the saves reach the file again";
+}
+
 // What a store over bytes holds once opened: every section and key with its value.
 std::map<std::string, std::map<std::string, IniValue>> content(std::string_view bytes) {
   IniDocument doc;

@@ -922,6 +922,46 @@ TEST(Binary, AScreenshotThatCannotBeWrittenFailsTheLineAndLeavesNoCutFile) {
   EXPECT_EQ(files_in(dir.path()).size(), 6u);  // data, old.png, the script and the run's outputs
 }
 
+TEST(Binary, ARunWhoseSavesFailedSaysSoInOneLineAtItsEnd) {
+  struct Case {
+    const char* name;
+    const char* before;  // shell commands before the game starts
+    bool blocked;        // Save.sav is a directory
+    std::string reason;  // empty: the saves go through and nothing is said
+  };
+  const Case cases[] = {
+      {"saves go through", "", false, ""},
+      {"Save.sav is a directory", "", true,
+       "Save.sav: it could not be read, so it is left untouched"},
+      // 1 KiB: room for the one line on stderr, none for a save.
+      {"a full disk", "trap '' XFSZ; ulimit -f 1; ", false, "Save.sav: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.blocked) fs::create_directories(dir / "data" / "Save.sav");
+    write_text(dir / "test.script", "tap-on ore\nframes 100\ntap-on ore\nframes 100\n");
+    std::string cmd = std::string(c.before) + quote(PEBBLERAGE_BINARY) + " --headless --script " +
+                      quote((dir / "test.script").string()) + " --data-dir " +
+                      quote((dir / "data").string()) + " 2>" + quote((dir / "err.txt").string());
+    int status = std::system(("cd " + quote(dir.path().string()) + " && (" + cmd + ")").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run itself went as the script says";
+    std::string err = read_text(dir / "err.txt");
+    if (c.reason.empty()) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(count_lines(err), 1) << err;
+    const std::string prefix = "pebblerage: ", middle = " saves could not be written; the last: ";
+    ASSERT_EQ(err.rfind(prefix, 0), 0u) << err;
+    std::size_t at = err.find(middle);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_GE(std::stoi(err.substr(prefix.size(), at - prefix.size())), 2) << err;
+    EXPECT_EQ(err.substr(at + middle.size()), c.reason + "\n");
+  }
+}
+
 TEST(Binary, ScriptRunsToQuitAndWritesDumps) {
   TempDir dir;
   RunResult r = run_script_binary(
