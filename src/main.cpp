@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "engine/terminal_text.h"
 #include "platform/sdl/window.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/settings_file.h"
@@ -39,8 +40,17 @@ bool read_script(const pr::RunOptions& run, bool headless, std::string& text, st
   }
   std::string error;
   if (pr::read_script_file(*run.script, text, error)) return true;
-  std::cerr << "pebblerage: " << error << "\n";
+  std::cerr << "pebblerage: " << pr::terminal_text(error) << "\n";
   return false;
+}
+
+// A run whose saves failed says so at its end: the log line of the first failure is easily
+// missed, and the player's progress was not kept. The exit code stays the run's own.
+void report_save_failures(const pr::WriteFailures& failures) {
+  if (failures.count == 0) return;
+  std::cerr << "pebblerage: " << failures.count
+            << (failures.count == 1 ? " save could not be written" : " saves could not be written")
+            << "; the last: " << pr::terminal_text(failures.last) << "\n";
 }
 
 int run_headless(const pr::RunOptions& run, const std::string& text, const std::string& name) {
@@ -56,6 +66,7 @@ int run_headless(const pr::RunOptions& run, const std::string& text, const std::
 
   pr::HeadlessHost host(s);
   int code = pr::run_script(host, text, name, std::cerr);
+  report_save_failures(host.save_failures());
   if (!run.script && code == 0) {
     std::cout << "Headless demo: 20 taps on the ore and 3 seconds of play, "
               << host.game().world().frame << " frames; ore now " << pr::global.ore_count
@@ -71,11 +82,13 @@ int run_window(const pr::RunOptions& run, const std::string& text, const std::st
   std::unique_ptr<pr::Window> window = pr::Window::open(
       {run.display_width, run.display_height, run.data_dir.string()}, error, code);
   if (!window) {
-    std::cerr << error << "\n";
+    std::cerr << pr::terminal_text(error) << "\n";
     return code;
   }
   pr::WindowHost host(run, *window, run.script.has_value());
-  return run.script ? pr::run_script(host, text, name, std::cerr) : host.play();
+  code = run.script ? pr::run_script(host, text, name, std::cerr) : host.play();
+  report_save_failures(host.save_failures());
+  return code;
 }
 
 }  // namespace
@@ -85,15 +98,28 @@ int main(int argc, char** argv) {
   pr::ParseResult parsed = pr::parse_options(args, [](const char* n) { return std::getenv(n); });
   if (parsed.exit) {
     std::cout << parsed.out;
-    std::cerr << parsed.err;
+    std::cerr << pr::terminal_lines(parsed.err);
     return parsed.exit_code;
   }
   const pr::Options& o = parsed.options;
 
+  // What the run needs from elsewhere is read first: a run refused for it writes nothing, not
+  // even the data directory or its lock file.
+  std::string text, name;
+  if (!read_script(o.run, o.headless, text, name)) return 2;
+  if (pr::SettingsFile settings; o.run.settings) {
+    std::string error;
+    if (!pr::read_settings_file(*o.run.settings, settings, error)) {
+      std::cerr << "pebblerage: " << pr::terminal_text(error) << "\n";
+      return 2;
+    }
+  }
+
   std::error_code ec;
   std::filesystem::create_directories(o.run.data_dir, ec);
   if (ec || !std::filesystem::is_directory(o.run.data_dir)) {
-    std::cerr << "pebblerage: cannot create the data directory " << o.run.data_dir.string()
+    std::cerr << "pebblerage: cannot create the data directory "
+              << pr::terminal_text(o.run.data_dir.string())
               << (ec ? ": " + ec.message() : std::string()) << "\n";
     return 2;
   }
@@ -102,24 +128,16 @@ int main(int argc, char** argv) {
   std::optional<pr::DataDirLock> lock = pr::DataDirLock::acquire(o.run.data_dir, &failure);
   if (!lock) {
     if (failure.held) {
-      std::cerr << "pebblerage: another game is already running on " << o.run.data_dir.string()
-                << "\n";
+      std::cerr << "pebblerage: another game is already running on "
+                << pr::terminal_text(o.run.data_dir.string()) << "\n";
     } else {
-      std::cerr << "pebblerage: cannot use the data directory " << o.run.data_dir.string() << ": "
-                << failure.reason << "\n";
+      std::cerr << "pebblerage: cannot use the data directory "
+                << pr::terminal_text(o.run.data_dir.string()) << ": "
+                << pr::terminal_text(failure.reason) << "\n";
     }
     return 2;
   }
 
-  std::string text, name;
-  if (!read_script(o.run, o.headless, text, name)) return 2;
-  if (pr::SettingsFile settings; o.run.settings) {
-    std::string error;
-    if (!pr::read_settings_file(*o.run.settings, settings, error)) {
-      std::cerr << "pebblerage: " << error << "\n";
-      return 2;
-    }
-  }
   // From here on SIGTERM and SIGINT close the game as quit does, saves included.
   pr::install_stop_handlers();
   try {
@@ -127,7 +145,7 @@ int main(int argc, char** argv) {
     if (o.headless) return run_headless(o.run, text, name);
     return run_window(o.run, text, name);
   } catch (const std::exception& e) {
-    std::cerr << "pebblerage: " << e.what() << "\n";
+    std::cerr << "pebblerage: " << pr::terminal_text(e.what()) << "\n";
     return 1;
   }
 }

@@ -447,6 +447,25 @@ TEST(DesktopBinary, ScriptedSessionInAWindowUnderXvfb) {
   EXPECT_GT(content(img).colours, 1000u);
 }
 
+TEST(DesktopBinary, AWindowWhoseSavesFailShowsANoticeOverTheGame) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "Save.sav is a directory" : "saves go through");
+    TempDir dir;
+    if (blocked) std::filesystem::create_directories(dir.path() / "data" / "Save.sav");
+    std::string draws = dir / "draws.json";
+    std::string script = "tap-on ore\nframes 100\ndraws " + draws + "\nquit\n";
+    ASSERT_EQ(run_shell(in_xvfb(game_command(dir, script, "")), dir), 0)
+        << read_file(dir.path() / "err.txt");
+    nlohmann::json d = test::read_json(draws);
+    ASSERT_FALSE(d.empty());
+    const nlohmann::json& last = d.back();
+    bool notice = last["op"] == "text" &&
+                  last["text"] == "The game cannot be saved: progress is not kept";
+    EXPECT_EQ(notice, blocked) << last.dump();
+  }
+}
+
 TEST(DesktopBinary, AWindowOfAnotherShapeShowsTheNearestSupportedLayoutWhole) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
   struct {

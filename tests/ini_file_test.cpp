@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,27 @@ ino_t inode(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
+
+// While it lives, no file of this process can grow (a full disk, for root as for anyone):
+// writes fail with EFBIG instead of raising SIGXFSZ.
+class NoRoomToWrite {
+ public:
+  NoRoomToWrite() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit none = old_;
+    none.rlim_cur = 0;
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoRoomToWrite() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_signal_)(int) = nullptr;
+};
 
 // The store on a fresh directory.
 class IniFileStoreTest : public ::testing::Test {
@@ -419,26 +441,53 @@ TEST_F(IniFileStoreTest, FailedWriteKeepsTheOldFileAndRetriesLater) {
   store.close();
   const std::string before = read_file(save());
 
-  // A directory where the temporary file should go makes every write fail, even for root.
-  fs::create_directories(dir() / "Save.sav.tmp" / "blocker");
-  store.open("Save.sav");
-  store.write_real("s", "k", 2);
-  store.close();
-  EXPECT_EQ(read_file(save()), before);
-  ASSERT_EQ(log_.lines.size(), 1u);
-  EXPECT_NE(log_.lines[0].find("Save.sav"), std::string::npos);
+  {
+    // A full disk makes every write fail, even for root.
+    NoRoomToWrite full;
+    store.open("Save.sav");
+    store.write_real("s", "k", 2);
+    store.close();
+    EXPECT_EQ(read_file(save()), before);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_NE(log_.lines[0].find("Save.sav"), std::string::npos);
 
-  store.open("Save.sav");
-  EXPECT_EQ(store.read_real("s", "k", 0), 2) << "the edit is kept in memory";
-  store.write_real("s", "k", 3);
-  store.close();
-  EXPECT_EQ(read_file(save()), before);
-  EXPECT_EQ(log_.lines.size(), 1u) << "a lasting failure is logged once";
+    store.open("Save.sav");
+    EXPECT_EQ(store.read_real("s", "k", 0), 2) << "the edit is kept in memory";
+    store.write_real("s", "k", 3);
+    store.close();
+    EXPECT_EQ(read_file(save()), before);
+    EXPECT_EQ(log_.lines.size(), 1u) << "a lasting failure is logged once";
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"Save.sav"}) << "no temporary is left by a failed write";
 
-  fs::remove_all(dir() / "Save.sav.tmp");
   store.open("Save.sav");
   store.close();
   EXPECT_EQ(read_file(save()), "[s]\nk=3\n") << "the pending edits are written at the next close";
+}
+
+TEST_F(IniFileStoreTest, WhateverStandsWhereATemporaryWentNeverBlocksASave) {
+  // Things named like the temporaries of a save: what a crash left (regular files) goes, what
+  // is something else stays, and none of them stops the save.
+  fs::create_directories(dir() / "Save.sav.tmp" / "blocker");
+  ASSERT_EQ(::mkfifo((dir() / "Save.sav.tmp-fifo00").c_str(), 0644), 0);
+  write_file(dir() / "Save.sav.tmp-Ab12Cd", "[s]\nk=half a sa");
+  write_file(dir() / "Other.ini.tmp-Ab12Cd", "not this file's");
+  IniFileStore store(dir(), &log_);
+  for (int value : {1, 2}) {
+    store.open("Save.sav");
+    store.write_real("s", "k", value);
+    store.close();
+    EXPECT_EQ(read_file(save()), "[s]\nk=" + std::to_string(value) + "\n");
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Other.ini.tmp-Ab12Cd", "Save.sav", "Save.sav.tmp",
+                                            "Save.sav.tmp-fifo00"}));
+  EXPECT_TRUE(fs::is_directory(dir() / "Save.sav.tmp"));
+  EXPECT_TRUE(log_.lines.empty());
 }
 
 TEST_F(IniFileStoreTest, AcceptsLfCrlfAndLoneCrLineEnds) {
@@ -694,6 +743,35 @@ TEST_F(DataDirLockTest, AChildThatDiesHoldingTheLockLeavesTheDirectoryFree) {
   EXPECT_TRUE(DataDirLock::acquire(dir).has_value());
 }
 
+TEST_F(DataDirLockTest, DeletingTheLockFileLetsNoSecondGameIn) {
+  const fs::path dir = tmp_.path() / "data";
+  std::optional<DataDirLock> first = DataDirLock::acquire(dir);
+  ASSERT_TRUE(first.has_value());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(dir / ".lock");  // the second round removes the one the refused try made
+    DataDirLock::Failure failure;
+    EXPECT_FALSE(DataDirLock::acquire(dir, &failure).has_value());
+    EXPECT_TRUE(failure.held);
+    EXPECT_EQ(failure.reason, "");
+  }
+  first.reset();
+  EXPECT_TRUE(DataDirLock::acquire(dir).has_value()) << "released with the first game";
+}
+
+TEST_F(DataDirLockTest, WriteTestFilesAKilledStartLeftAreRemovedAndNoneIsMade) {
+  const fs::path dir = tmp_.path() / "data";
+  fs::create_directories(dir);
+  for (const char* left : {".write-test-Ab12Cd", ".write-test-zzzzzz"}) write_file(dir / left, "");
+  write_file(dir / "Save.sav", "[s]\nk=1\n");
+  std::optional<DataDirLock> lock = DataDirLock::acquire(dir);
+  ASSERT_TRUE(lock.has_value());
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{".lock", "Save.sav"}));
+}
+
 // Root passes every permission bit, so what a read-only directory does to a player is tried as
 // an ordinary user (nobody) when the tests run as root. Only ever called in a child process.
 bool become_player() {
@@ -765,7 +843,17 @@ struct GameRun {
 // after a minute is killed, so a hang fails the test instead of stalling it.
 GameRun run_game(const fs::path& tmp, std::vector<std::string> args, bool as_player = false) {
   const fs::path err = tmp / "stderr.txt";
-  args.insert(args.begin(), {PEBBLERAGE_BINARY, "--headless"});
+  std::string binary = PEBBLERAGE_BINARY;
+  if (as_player) {
+    // The build may lie in a folder only its owner can enter (a 0700 home, /root): the player
+    // runs a copy of the program from the test's own folder, which anyone may enter.
+    const fs::path copy = tmp / "pebblerage";
+    fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    fs::permissions(tmp, fs::perms(0755));
+    binary = copy.string();
+  }
+  args.insert(args.begin(), {binary, "--headless"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -844,6 +932,27 @@ TEST(HostileDataDir, AReadOnlyDataDirectoryIsNamedAsSuchAndExitsTwo) {
                            ": Permission denied\n");
     EXPECT_FALSE(fs::exists(data / "Save.sav"));
   }
+}
+
+TEST(HostileDataDir, ASaveWhoseFirstKeyOpensWithAByteOrderMarkIsNotDamagedByTheGame) {
+  TempDir tmp;
+  const fs::path data = tmp.path() / "data";
+  fs::create_directories(data);
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(data / "Save.sav", bom + bom + "[odd=1\n[obj_controller]\nore_count_clicks=5\n");
+  const fs::path dump = tmp.path() / "d.json";
+  write_file(tmp.path() / "s.script", "tap-on ore\nframes 10\nrestart\ndump " + dump.string() +
+                                          "\nrestart\n");
+  GameRun run = run_game(tmp.path(), {"--script", (tmp.path() / "s.script").string(),
+                                      "--data-dir", data.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  nlohmann::json d = nlohmann::json::parse(read_file(dump));
+  EXPECT_EQ(d["entities"][0]["ore_count_clicks"], 6) << "the game's own save was read back";
+  EXPECT_EQ(d["log"], nlohmann::json::array());
+  EXPECT_FALSE(fs::exists(data / "Save.sav.bad"));
+  IniFileStore ini(data, nullptr);
+  ini.open("Save.sav");
+  EXPECT_EQ(ini.read_real("", bom + "[odd", 0), 1) << read_file(data / "Save.sav");
 }
 
 // Hostile but readable saves, through the whole game: each starts, keeps what is valid, and is

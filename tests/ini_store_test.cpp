@@ -162,5 +162,67 @@ TEST_F(IniStoreOverMemoryTest, UnusableNamesAreRefusedWithALine) {
   EXPECT_FALSE(store->file_exists("Other.ini"));
 }
 
+TEST_F(IniStoreOverMemoryTest, FailedWritesAreCountedWithTheLastReasonUntilOneSucceeds) {
+  WriteFailures failures;
+  store->report_writes_to(&failures);
+  write_once(1);
+  EXPECT_EQ(failures.count, 0);
+  EXPECT_FALSE(failures.failing);
+  bytes->replace_error = "No space left on device";
+  write_once(2);
+  write_once(3);
+  EXPECT_EQ(failures.count, 2);
+  EXPECT_EQ(failures.last, "Save.sav: No space left on device");
+  EXPECT_TRUE(failures.failing);
+  bytes->replace_error.clear();
+  write_once(4);
+  EXPECT_EQ(failures.count, 2) << "the failures stay counted";
+  EXPECT_FALSE(failures.failing) << "the saves reach the file again";
+}
+
+// What a store over bytes holds once opened: every section and key with its value.
+std::map<std::string, std::map<std::string, IniValue>> content(std::string_view bytes) {
+  IniDocument doc;
+  EXPECT_EQ(parse_ini(bytes, false, doc), 0) << bytes;
+  std::map<std::string, std::map<std::string, IniValue>> out;
+  for (const auto& [name, section] : doc.sections)
+    for (const auto& [key, value] : section.values) out[name][key] = value;
+  return out;
+}
+
+TEST_F(IniStoreOverMemoryTest, KeysThatOpenWithAByteOrderMarkReadBackAsWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  // Files the reader takes whole: their first key, in no section, opens with U+FEFF.
+  const std::string files[] = {
+      bom + bom + "k=1\n",
+      bom + bom + "[odd=1\n[s]\na=2\n",
+      bom + bom + ";k=\"v\"\n",
+      bom + bom + " spaced=3\n",
+      bom + bom + bom + "k=\"two marks\"\n[s]\n" + bom + "a=4\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    bytes->files["Save.sav"] = file;
+    store->open("Save.sav");
+    store->write_real("s", "changed", 1);  // so the file is written back
+    store->close();
+    std::string written = bytes->files["Save.sav"];
+    auto expected = content(file);
+    expected["s"]["changed"] = IniValue{"1", true};
+    EXPECT_EQ(content(written), expected) << written;
+    bytes->files.erase("Save.sav");
+  }
+  // The same for keys the game stores itself, in no section or in one.
+  store->open("Save.sav");
+  store->write_real("", bom + "[x", 5);
+  store->write_string("s", bom + "k", "v");
+  store->close();
+  auto stored = content(bytes->files["Save.sav"]);
+  EXPECT_EQ(stored[""][bom + "[x"], (IniValue{"5", true}));
+  EXPECT_EQ(stored["s"][bom + "k"], (IniValue{"v", false}));
+  EXPECT_EQ(bytes->copies, 0);
+  EXPECT_TRUE(log.lines.empty());
+}
+
 }  // namespace
 }  // namespace pr

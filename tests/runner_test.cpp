@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -864,6 +865,103 @@ TEST(Binary, MalformedOrImpossibleLinesStopWithExitTwoNamingTheLine) {
   }
 }
 
+// Every file in a folder but the ones a test expects: what a failed write could leave behind.
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Binary, AScreenshotThatCannotBeWrittenFailsTheLineAndLeavesNoCutFile) {
+  // A full disk is played by a file size limit of 4 KiB (its signal ignored, so a write past it
+  // fails as on a full disk); a screenshot of the game is far larger than that.
+  struct Case {
+    const char* name;
+    std::string file;  // relative to the test's folder, or a device
+    bool existing;     // a regular file with old content stands there
+    bool limited;
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", false, false},
+      {"a new file on a full disk", "shots/new.png", false, true},
+      {"an old file on a full disk", "shots/old.png", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "shots");
+    fs::path file = c.file[0] == '/' ? fs::path(c.file) : dir / c.file;
+    if (c.existing) write_text(file, "the old picture");
+    write_text(dir / "test.script", "frames 2\nscreenshot " + file.string() + "\ndump after.json\n");
+    std::string cmd = std::string(c.limited ? "trap '' XFSZ; ulimit -f 4; " : "") +
+                      quote(PEBBLERAGE_BINARY) + " --headless --script " +
+                      quote((dir / "test.script").string()) + " --data-dir " +
+                      quote((dir / "data").string()) + " 2>" + quote((dir / "err.txt").string());
+    int status = std::system(("cd " + quote(dir.path().string()) + " && (" + cmd + ")").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::string err = read_text(dir / "err.txt");
+    EXPECT_NE(err.find("test.script:2: screenshot " + file.string() + ": cannot write"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "after.json"));
+    if (c.existing) {
+      EXPECT_EQ(read_text(file), "the old picture");
+      EXPECT_EQ(files_in(dir / "shots"), std::vector<std::string>{"old.png"});
+    } else {
+      EXPECT_TRUE(files_in(dir / "shots").empty());
+    }
+  }
+  // Where it can be written, the picture replaces the old one whole.
+  TempDir dir;
+  write_text(dir / "old.png", "the old picture");
+  RunResult r = run_script_binary("frames 2\nscreenshot old.png\n", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_text(dir / "old.png").substr(1, 3), "PNG");
+  EXPECT_EQ(files_in(dir.path()).size(), 6u);  // data, old.png, the script and the run's outputs
+}
+
+TEST(Binary, ARunWhoseSavesFailedSaysSoInOneLineAtItsEnd) {
+  struct Case {
+    const char* name;
+    const char* before;  // shell commands before the game starts
+    bool blocked;        // Save.sav is a directory
+    std::string reason;  // empty: the saves go through and nothing is said
+  };
+  const Case cases[] = {
+      {"saves go through", "", false, ""},
+      {"Save.sav is a directory", "", true,
+       "Save.sav: it could not be read, so it is left untouched"},
+      // 1 KiB: room for the one line on stderr, none for a save.
+      {"a full disk", "trap '' XFSZ; ulimit -f 1; ", false, "Save.sav: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.blocked) fs::create_directories(dir / "data" / "Save.sav");
+    write_text(dir / "test.script", "tap-on ore\nframes 100\ntap-on ore\nframes 100\n");
+    std::string cmd = std::string(c.before) + quote(PEBBLERAGE_BINARY) + " --headless --script " +
+                      quote((dir / "test.script").string()) + " --data-dir " +
+                      quote((dir / "data").string()) + " 2>" + quote((dir / "err.txt").string());
+    int status = std::system(("cd " + quote(dir.path().string()) + " && (" + cmd + ")").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run itself went as the script says";
+    std::string err = read_text(dir / "err.txt");
+    if (c.reason.empty()) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(count_lines(err), 1) << err;
+    const std::string prefix = "pebblerage: ", middle = " saves could not be written; the last: ";
+    ASSERT_EQ(err.rfind(prefix, 0), 0u) << err;
+    std::size_t at = err.find(middle);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_GE(std::stoi(err.substr(prefix.size(), at - prefix.size())), 2) << err;
+    EXPECT_EQ(err.substr(at + middle.size()), c.reason + "\n");
+  }
+}
+
 TEST(Binary, ScriptRunsToQuitAndWritesDumps) {
   TempDir dir;
   RunResult r = run_script_binary(
@@ -1005,6 +1103,36 @@ TEST(Binary, AScriptThatCannotBeReadExitsTwoWithOneLine) {
   }
 }
 
+TEST(Binary, ASettingsFileOrScriptThatCannotBeReadWritesNothing) {
+  TempDir dir;
+  fs::create_directories(dir / "folder");
+  write_text(dir / "good.script", "frames 1\n");
+  write_text(dir / "good.ini", "[settings]\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const fs::path data = dir / "fresh" / "data";
+  const Case cases[] = {
+      {{"--script", (dir / "good.script").string(), "--settings", (dir / "none.ini").string()},
+       "pebblerage: cannot read the settings file " + (dir / "none.ini").string() + "\n"},
+      {{"--script", (dir / "good.script").string(), "--settings", (dir / "folder").string()},
+       "pebblerage: cannot read the settings file " + (dir / "folder").string() + "\n"},
+      {{"--script", (dir / "folder").string(), "--settings", (dir / "good.ini").string()},
+       "pebblerage: cannot read the script " + (dir / "folder").string() +
+           ": it is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args = {"--headless", "--data-dir", data.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_binary(args, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_FALSE(fs::exists(dir / "fresh")) << "neither the data directory nor its lock file";
+  }
+}
+
 TEST(Binary, AScriptAtTheLimitOrFromAPipeIsPlayed) {
   TempDir dir;
   std::string text = "tap-on ore\ndump d.json\n";
@@ -1080,6 +1208,28 @@ TEST(Binary, TermAndIntCloseAHeadlessRunAsQuitDoes) {
     EXPECT_NE(save.find("ore_count_clicks=3\n"), std::string::npos) << save;
     EXPECT_NE(save.find("language="), std::string::npos) << save;
   }
+}
+
+TEST(Binary, ARunningGameKeepsItsDirectoryEvenWhenItsLockFileIsDeleted) {
+  TempDir dir;
+  write_text(dir / "first.script", "dump ready.json\nframes 1000000000\n");
+  pid_t first = start_binary({"--headless", "--script", (dir / "first.script").string(),
+                              "--data-dir", (dir / "data").string()},
+                             dir);
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 6000 && !fs::exists(dir / "ready.json"); ++i) usleep(10'000);
+  ASSERT_TRUE(fs::exists(dir / "ready.json"));
+  fs::remove(dir / "data" / ".lock");
+  TempDir second;
+  write_text(second / "s.script", "frames 1\n");
+  RunResult r = run_binary({"--headless", "--script", (second / "s.script").string(),
+                            "--data-dir", (dir / "data").string()},
+                           second);
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_exit(first), 0);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "pebblerage: another game is already running on " + (dir / "data").string() +
+                       "\n");
 }
 
 TEST(Binary, ExampleScenarioRuns) {

@@ -119,6 +119,11 @@ void IniTextStore::close() {
       f->unsaved = true;
       if (!write_failing_ && log_) log_->line("Could not write " + name + ": " + error);
       write_failing_ = true;
+      if (failures_) {
+        ++failures_->count;
+        failures_->last = name + ": " + error;
+        failures_->failing = true;
+      }
       return;
     }
     f->disk = FileBytesStore::Read{true, true, true, false, std::move(text)};
@@ -126,6 +131,7 @@ void IniTextStore::close() {
     f->bad_kept = false;
     f->unsaved = false;
     write_failing_ = false;
+    if (failures_) failures_->failing = false;
   } catch (...) {
     f->unsaved = true;
   }

@@ -37,6 +37,14 @@ class FileBytesStore {
   virtual bool exists(std::string_view name) = 0;
 };
 
+// What became of the writes of one or more stores: how many failed, the last reason, and
+// whether the last write failed (the saves are not reaching their files now).
+struct WriteFailures {
+  int count = 0;
+  std::string last;  // "FILE: REASON"
+  bool failing = false;
+};
+
 // The INI store over a FileBytesStore. A file is read again at every open and compared with the
 // bytes last seen; it is written back whole when closed after a change. Damaged lines are
 // dropped and the damaged file copied aside as NAME.bad before the first rewrite; a file that
@@ -59,6 +67,8 @@ class IniTextStore : public IniStore {
   void key_delete(std::string_view section, std::string_view key) override;
   void close() override;
   bool file_exists(std::string_view file) const override;
+  // Counts every failed write (and notes each success) in failures, which outlives the store.
+  void report_writes_to(WriteFailures* failures) { failures_ = failures; }
 
  private:
   // A file as last read (or last written), with its parsed content and pending edits.
@@ -82,6 +92,7 @@ class IniTextStore : public IniStore {
   std::string current_name_;
   bool dirty_ = false;
   bool write_failing_ = false;  // logged once until a write succeeds again
+  WriteFailures* failures_ = nullptr;
 };
 
 }  // namespace pr

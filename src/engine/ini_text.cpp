@@ -277,6 +277,10 @@ std::string serialize_ini(const IniDocument& doc) {
   // Keys without a section have to come before the first header.
   auto global = doc.sections.find(std::string_view());
   if (global != doc.sections.end()) write_keys(global->second);
+  // A first key that opens with U+FEFF would be read as the file's byte-order mark and lose it
+  // (or turn into a header or a comment): a mark of our own goes first, and the reader drops
+  // only that one.
+  if (out.substr(0, 3) == "\xEF\xBB\xBF") out.insert(0, "\xEF\xBB\xBF");
   bool first = out.empty();
   for (const std::string& name : doc.order) {
     if (name.empty()) continue;
@@ -297,7 +301,7 @@ bool storable_section(std::string_view name) {
 bool storable_key(std::string_view key) {
   return !key.empty() && is_clean_text(key) && key.find('\t') == std::string_view::npos &&
          trim(key) == key && key.find('=') == std::string_view::npos && key[0] != '[' &&
-         key[0] != ';' && key[0] != '#' && key.substr(0, 3) != "\xEF\xBB\xBF";
+         key[0] != ';' && key[0] != '#';
 }
 
 }  // namespace pr

@@ -29,6 +29,7 @@ class HeadlessHost final : public ScriptHost {
   std::filesystem::path data_dir() const override { return session_.settings().data_dir; }
 
   Platform& platform() { return session_.platform(); }
+  const WriteFailures& save_failures() const { return session_.save_failures(); }
 
  private:
   double fps_ = 30;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/number_text.h"
+#include "engine/terminal_text.h"
 #include "platform/system/stop_signal.h"
 #include "runner/dump.h"
 
@@ -411,8 +412,11 @@ int run_script(ScriptHost& host, std::string_view text, const std::string& name,
     ++line_no;
     Step s = interp.run_line(line);
     if (!s.error.empty()) {
-      failure = "pebblerage: " + name + ":" + std::to_string(line_no) + ": " +
-                shorten_for_message(trim(line)) + ": " + shorten_for_message(s.error) + "\n";
+      // The line and the reason quote the script, which may hold anything: the terminal shows
+      // its control characters, it does not obey them.
+      failure = "pebblerage: " + terminal_text(name) + ":" + std::to_string(line_no) + ": " +
+                terminal_text(shorten_for_message(trim(line))) + ": " +
+                terminal_text(shorten_for_message(s.error)) + "\n";
       break;
     }
     if (s.stop) break;

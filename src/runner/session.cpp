@@ -19,7 +19,13 @@ Session::Session(GameSettings settings, TextMetrics& text, Sound* device_sound,
 Session::~Session() = default;
 
 void Session::start(double fps) {
-  ini_ = make_store_ ? make_store_(log_) : std::make_unique<IniFileStore>(settings_.data_dir, &log_);
+  if (make_store_) {
+    ini_ = make_store_(log_);
+  } else {
+    auto files = std::make_unique<IniFileStore>(settings_.data_dir, &log_);
+    files->report_writes_to(&save_failures_);
+    ini_ = std::move(files);
+  }
   platform_ = std::make_unique<Platform>();
   Platform& p = *platform_;
   p.text = &text_;

@@ -63,6 +63,8 @@ class Session {
   SimulatedAds& ads() { return ads_; }
   Log& log() { return log_; }
   const GameSettings& settings() const { return settings_; }
+  // The failed saves of every start of this session, to the data directory's files.
+  const WriteFailures& save_failures() const { return save_failures_; }
 
  private:
   GameSettings settings_;
@@ -75,6 +77,7 @@ class Session {
   RecordingLog log_;
   StoreMaker make_store_;
   std::unique_ptr<IniStore> ini_;
+  WriteFailures save_failures_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Game> game_;
   VideoAds* video_ads_ = nullptr;

@@ -91,6 +91,8 @@ bool WindowHost::frame() {
   session_.platform().fps = fps();
   session_.frame();
   house_ads_.frame(canvas, w.view);
+  // Over the game and any advertisement: the player must learn that progress is not kept.
+  if (session_.save_failures().failing) draw_save_notice(canvas, w.view);
   window_.end_frame(canvas, w.view);
   if (!scripted_ && ++frames_since_trim_ >= kRecordTrimFrames) {
     session_.recorder().clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/headless/house_ads.h"
+#include "platform/headless/save_notice.h"
 #include "platform/sdl/window.h"
 #include "platform/system/browser_launcher.h"
 #include "runner/host.h"
@@ -35,6 +36,7 @@ class WindowHost final : public ScriptHost {
   // Plays until the player closes the window or the system asks the game to stop, then
   // closes the game as a player does. Returns the exit code.
   int play();
+  const WriteFailures& save_failures() const { return session_.save_failures(); }
 
  private:
   // One paced frame; false, without running one, once closing was asked for.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "engine/terminal_text.h"
 #include "sound/sound_synth.h"
 
 namespace pr {
@@ -160,7 +161,7 @@ void RecordingBrowser::open_url(std::string_view url) {
 
 void RecordingLog::line(std::string_view text) {
   rec_.log.emplace_back(text);
-  if (echo_) std::cerr << text << '\n';
+  if (echo_) std::cerr << terminal_text(text) << '\n';  // the log's own copy stays as it is
 }
 
 bool is_web_address(std::string_view url) {

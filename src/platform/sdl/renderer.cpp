@@ -23,6 +23,7 @@
 #include "engine/particles.h"
 #include "platform/sdl/damage.h"
 #include "platform/sdl/ttf_text_metrics.h"
+#include "platform/system/whole_file.h"
 
 namespace pr {
 
@@ -1607,6 +1608,61 @@ bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, 
   return ok;
 }
 
+namespace {
+
+// An SDL stream that keeps what is written to it in a growing text.
+struct MemoryStream {
+  std::string* bytes;
+  std::size_t at = 0;
+};
+
+Sint64 memory_size(SDL_RWops* rw) {
+  return static_cast<Sint64>(static_cast<MemoryStream*>(rw->hidden.unknown.data1)->bytes->size());
+}
+
+Sint64 memory_seek(SDL_RWops* rw, Sint64 offset, int whence) {
+  auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+  Sint64 base = whence == RW_SEEK_SET ? 0
+                : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at)
+                                        : static_cast<Sint64>(m->bytes->size());
+  if (base + offset < 0) return SDL_SetError("seek before the start");
+  m->at = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+
+size_t memory_read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+
+size_t memory_write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+  std::size_t n = size * count;
+  if (m->bytes->size() < m->at + n) m->bytes->resize(m->at + n);
+  std::memcpy(m->bytes->data() + m->at, data, n);
+  m->at += n;
+  return count;
+}
+
+int memory_close(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+bool encode_png(SDL_Surface* surface, std::string& out) {
+  out.clear();
+  MemoryStream stream{&out};
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->size = memory_size;
+  rw->seek = memory_seek;
+  rw->read = memory_read;
+  rw->write = memory_write;
+  rw->close = memory_close;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &stream;
+  return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+}  // namespace
+
 bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
                        TextMetrics& text, const std::string& png_file, std::string& error,
                        const std::string& asset_dir, const std::string& cache_dir) {
@@ -1639,10 +1695,18 @@ bool render_screenshot(const Canvas& canvas, const View& view, int width, int he
     SDL_RenderFlush(sdl);
   }
   SDL_DestroyRenderer(sdl);
-  bool ok = IMG_SavePNG(surface, png_file.c_str()) == 0;
-  if (!ok) error = "cannot write " + png_file + ": " + IMG_GetError();
+  // Encoded in memory first: SDL_image does not report every failed write of a file, and a
+  // full disk must not leave a cut picture where the player looks for one.
+  std::string png;
+  bool ok = encode_png(surface, png);
   SDL_FreeSurface(surface);
-  return ok;
+  if (!ok) {
+    error = "cannot make the screenshot image: " + std::string(IMG_GetError());
+    return false;
+  }
+  std::string failure = write_whole_file(png_file, png);
+  if (!failure.empty()) error = "cannot write " + png_file + ": " + failure;
+  return failure.empty();
 }
 
 }  // namespace pr

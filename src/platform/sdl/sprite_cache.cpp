@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/terminal_text.h"
 #include "platform/sdl/ttf_text_metrics.h"
 
 namespace pr {
@@ -295,7 +296,7 @@ SpriteRasters::SpriteRasters(std::string asset_dir, std::string cache_dir, bool 
 void SpriteRasters::report(const std::string& problem) {
   if (!reported_.insert(problem).second) return;
   problems_.push_back(problem);
-  std::fprintf(stderr, "pebblerage: %s\n", problem.c_str());
+  std::fprintf(stderr, "pebblerage: %s\n", terminal_text(problem).c_str());
 }
 
 std::string SpriteRasters::cache_file(SpriteId sprite, int frame, int width, int height) const {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/terminal_text.h"
 #include "platform/system/pictures_dir.h"
 #include "platform/system/stop_signal.h"
 
@@ -131,7 +132,7 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
 Window::~Window() {
   if (!stats_) return;
   std::string error;
-  if (!stats_->write(error)) std::cerr << "pebblerage: " << error << "\n";
+  if (!stats_->write(error)) std::cerr << "pebblerage: " << terminal_text(error) << "\n";
 }
 
 std::vector<std::string> Window::missing_sprite_files() const {
@@ -328,9 +329,9 @@ void Window::save_window_screenshot(const Canvas& canvas, const View& view) {
   std::string error;
   if (render_screenshot(canvas, view, w, h, text_, file.string(), error, rasters_.asset_dir(),
                         rasters_.cache_dir()))
-    std::cerr << "pebblerage: screenshot saved as " << file.string() << "\n";
+    std::cerr << "pebblerage: screenshot saved as " << terminal_text(file.string()) << "\n";
   else
-    std::cerr << "pebblerage: no screenshot: " << error << "\n";
+    std::cerr << "pebblerage: no screenshot: " << terminal_text(error) << "\n";
 }
 
 }  // namespace pr

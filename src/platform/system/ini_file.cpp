@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,11 @@ namespace pr {
 namespace {
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
+
+// The name of the test file an older run made, and a store without unnamed files still makes.
+constexpr const char* kWriteTestPrefix = ".write-test-";
+// A save is written to NAME.tmp-XXXXXX beside NAME, then renamed over it.
+constexpr const char* kTempInfix = ".tmp-";
 
 FileBytesStore::Read read_capped(const std::filesystem::path& path) {
   FileBytesStore::Read f;
@@ -106,15 +112,15 @@ std::string resolve_target(const std::filesystem::path& path, WriteTarget& targe
 // it, so that a crash at any moment leaves either the old file or the new one, whole. On failure
 // the old file is untouched and the reason is returned; on success an empty text.
 std::string replace_file(const WriteTarget& target, std::string_view text) {
-  std::filesystem::path tmp = target.path;
-  tmp += ".tmp";
-  // A leftover of a crash is removed; whatever cannot be removed makes the exclusive create
-  // fail, so nothing already standing there (a pipe, a link) is ever opened.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A name of its own, made exclusively: whatever stands beside the file (a directory or a pipe
+  // named like a temporary) can neither block the save nor be opened by it.
+  std::string tmp = target.path.string() + kTempInfix + "XXXXXX";
+  int fd = ::mkstemp(tmp.data());
   if (fd < 0) return errno_text(errno);
-  bool ok = (target.mode < 0 || ::fchmod(fd, static_cast<mode_t>(target.mode)) == 0) &&
-            write_all(fd, text) && ::fsync(fd) == 0;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = target.mode < 0 ? (0644 & ~mask) : static_cast<mode_t>(target.mode);
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -136,6 +142,23 @@ std::string replace_file(const WriteTarget& target, std::string_view text) {
     ::close(dir_fd);
   }
   return {};
+}
+
+// Removes the temporaries a crash in the middle of a save of path left beside it: the game
+// holds the data directory, so no other writer is using them. Only regular files go.
+void remove_leftovers(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::string old_name = name + ".tmp", prefix = name + kTempInfix;
+  std::error_code ec;
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string n = entry.path().filename().string();
+    bool ours = n == old_name || (n.size() == prefix.size() + 6 && n.rfind(prefix, 0) == 0);
+    struct stat st {};
+    if (ours && ::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      ::unlink(entry.path().c_str());
+    }
+  }
 }
 
 // Copies the damaged file aside before a rewrite drops its damaged lines; returns why it could
@@ -164,7 +187,9 @@ class DataDirBytes : public FileBytesStore {
   std::string replace(std::string_view name, std::string_view text) override {
     WriteTarget target;
     std::string error = resolve_target(dir_ / name, target);
-    return error.empty() ? replace_file(target, text) : error;
+    if (!error.empty()) return error;
+    if (cleaned_.insert(target.path.string()).second) remove_leftovers(target.path);
+    return replace_file(target, text);
   }
 
   std::string keep_copy(std::string_view name, std::string_view copy_name) override {
@@ -178,6 +203,7 @@ class DataDirBytes : public FileBytesStore {
 
  private:
   std::filesystem::path dir_;
+  std::set<std::string> cleaned_;  // files whose leftover temporaries are gone
 };
 
 }  // namespace
@@ -203,38 +229,74 @@ std::optional<DataDirLock> DataDirLock::acquire(const std::filesystem::path& dir
   }
   // flock locks belong to the open file description, so a second open in this same process
   // conflicts too, and the kernel drops the lock with the last descriptor when the process ends.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
+  auto take = [](int lock_fd) {
+    while (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  };
+  if (int error = take(fd); error != 0) {
     ::close(fd);
     return error == EWOULDBLOCK ? fail(true, {}) : fail(false, errno_text(error));
   }
-  // The lock file may stand from an earlier run in a directory that has since become read-only:
-  // make sure a save could be created here before the game starts playing.
-  std::string probe = (dir / ".write-test-XXXXXX").string();
-  int probe_fd = ::mkstemp(probe.data());
-  if (probe_fd < 0) {
-    std::string reason = errno_text(errno);
+  // The directory itself is locked too: .lock is only a name, and a player (or a cleaner) who
+  // deletes it while the game runs must not let a second game in beside the first.
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    int error = errno;
     ::close(fd);
-    return fail(false, reason);
+    return fail(false, errno_text(error));
   }
+  if (int error = take(dir_fd); error != 0) {
+    ::close(dir_fd);
+    ::close(fd);
+    if (error == EWOULDBLOCK) return fail(true, {});
+    // A file system that cannot lock a directory (some network ones) still has .lock.
+    dir_fd = -1;
+  }
+  DataDirLock lock(fd, dir_fd);
+  // The lock file may stand from an earlier run in a directory that has since become read-only:
+  // make sure a save could be created here before the game starts playing. The test file has no
+  // name, so a kill at any moment leaves nothing behind.
+  int probe_fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No unnamed files here: a named one, which the next start removes if a kill leaves it.
+    std::string probe = (dir / (std::string(kWriteTestPrefix) + "XXXXXX")).string();
+    probe_fd = ::mkstemp(probe.data());
+    if (probe_fd >= 0) ::unlink(probe.c_str());
+  }
+  if (probe_fd < 0) return fail(false, errno_text(errno));
   ::close(probe_fd);
-  ::unlink(probe.c_str());
-  return DataDirLock(fd);
+  // Test files that an earlier run, killed between making one and removing it, left behind;
+  // with the lock held no other game is testing here now.
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWriteTestPrefix, 0) == 0 && entry.is_regular_file(ec)) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+  return lock;
 }
 
-DataDirLock::DataDirLock(DataDirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_fd_(std::exchange(other.dir_fd_, -1)) {}
 
 DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    release();
     fd_ = std::exchange(other.fd_, -1);
+    dir_fd_ = std::exchange(other.dir_fd_, -1);
   }
   return *this;
 }
 
-DataDirLock::~DataDirLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+DataDirLock::~DataDirLock() { release(); }
+
+void DataDirLock::release() {
+  // Closing the last descriptor releases each lock.
+  if (fd_ >= 0) ::close(fd_);
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  fd_ = dir_fd_ = -1;
 }
 
 }  // namespace pr

@@ -22,8 +22,9 @@ class IniFileStore : public IniTextStore {
   std::filesystem::path dir_;
 };
 
-// An exclusive lock on a data directory, held while the game runs. The kernel
-// releases it when the process ends, so a crash never locks the player out.
+// An exclusive lock on a data directory, held while the game runs: on DIR/.lock and on the
+// directory itself, so deleting .lock lets no second game in. The kernel releases both when the
+// process ends, so a crash never locks the player out.
 class DataDirLock {
  public:
   // Why the directory could not be taken.
@@ -41,8 +42,10 @@ class DataDirLock {
   ~DataDirLock();
 
  private:
-  explicit DataDirLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  DataDirLock(int fd, int dir_fd) : fd_(fd), dir_fd_(dir_fd) {}
+  void release();
+  int fd_ = -1;      // DIR/.lock, locked
+  int dir_fd_ = -1;  // DIR itself, locked, or -1 where its file system cannot lock it
 };
 
 }  // namespace pr
