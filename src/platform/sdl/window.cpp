@@ -114,6 +114,7 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
       tps_(static_cast<int64_t>(SDL_GetPerformanceFrequency())),
       meter_(tps_),
       pacer_(tps_) {
+  set_icon();
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdl_->renderer, &ow, &oh);
   // Where the window keeps its pixels between presents, frames change only what differs in it.
@@ -137,6 +138,18 @@ Window::~Window() {
 
 std::vector<std::string> Window::missing_sprite_files() const {
   return pr::missing_sprite_files(rasters_.asset_dir());
+}
+
+void Window::set_icon() {
+  // The ore, as the main scene shows it, is what the taskbar and the window switcher show.
+  constexpr int kIconSize = 128;
+  Image ore = rasters_.take(spr("sp_main_ore"), 0, kIconSize, kIconSize);
+  if (ore.width != kIconSize || ore.height != kIconSize) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      ore.pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(sdl_->window, icon);
+  SDL_FreeSurface(icon);
 }
 
 double Window::seconds(int64_t t) const {

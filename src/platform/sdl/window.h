@@ -89,6 +89,7 @@ class Window {
   PointerMapping mapping(const View& view) const;
   void to_output(double wx, double wy, double& px, double& py) const;
   void save_window_screenshot(const Canvas& canvas, const View& view);
+  void set_icon();
   double seconds(int64_t ticks) const;
 
   WindowSettings settings_;
