@@ -26,6 +26,9 @@ constexpr double kWindowShareOfScreen = 0.85;
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
+// How long the notice of an F12 screenshot stays: three seconds at 60 frames a second.
+constexpr int kNoticeFrames = 180;
+
 // A name for an F12 screenshot that no earlier one has: screenshot-YYYYMMDD-HHMMSS[-N].png.
 std::filesystem::path screenshot_path(const std::filesystem::path& dir) {
   std::time_t now = std::time(nullptr);
@@ -183,6 +186,7 @@ void Window::end_frame(const Canvas& canvas, const View& view) {
   if (changed) SDL_RenderPresent(sdl_->renderer);
   int64_t t3 = ticks();
 
+  if (notice_frames_ > 0) --notice_frames_;
   meter_.frame_done(t3);
   pacer_.frame_done(t3);
   if (stats_) {
@@ -341,10 +345,16 @@ void Window::save_window_screenshot(const Canvas& canvas, const View& view) {
   std::filesystem::path file = screenshot_path(dir);
   std::string error;
   if (render_screenshot(canvas, view, w, h, text_, file.string(), error, rasters_.asset_dir(),
-                        rasters_.cache_dir()))
+                        rasters_.cache_dir())) {
     std::cerr << "pebblerage: screenshot saved as " << terminal_text(file.string()) << "\n";
-  else
+    notice_ = "Screenshot saved in " + terminal_text(dir.string()) + "\n" +
+              terminal_text(file.filename().string());
+  } else {
     std::cerr << "pebblerage: no screenshot: " << terminal_text(error) << "\n";
+    notice_ = "No screenshot: " + terminal_text(error);
+  }
+  // A player who pressed F12 in a window, with no terminal in sight, learns it here.
+  notice_frames_ = kNoticeFrames;
 }
 
 }  // namespace pr
