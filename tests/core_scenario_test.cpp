@@ -272,10 +272,14 @@ TEST(CoreScenario, AmountsNearTheLargestDoubleSaturateAndSurviveARestart) {
   for (const char* field : {"ore_count_all", "ore_count_hand", "ore_count_auto"})
     EXPECT_EQ(num(c[field]), kMax) << field;
   EXPECT_DOUBLE_EQ(num(c["ore_sec"]), kMax / 30);
-  // What is shown is the largest amount, not the zero a non-finite value shows as.
+  // What is shown is the largest amount, not the zero a non-finite value shows as, in its
+  // fifteen leading digits; the ready entry, read back later, keeps every digit.
   const std::string max_digits = "17976931348623157";
-  EXPECT_EQ(entity(d, "shop")["orre"].get<std::string>().substr(0, max_digits.size()), max_digits);
-  EXPECT_EQ(entity(d, "shop")["osk"].get<std::string>().substr(0, max_digits.size()), max_digits);
+  const std::string shown_digits = "179769313486231000";
+  EXPECT_EQ(entity(d, "shop")["orre"].get<std::string>().substr(0, shown_digits.size()),
+            shown_digits);
+  EXPECT_EQ(entity(d, "shop")["osk"].get<std::string>().substr(0, shown_digits.size()),
+            shown_digits);
 
   // The game closed with its saves: every real in the file is finite.
   const auto save = save_file(dir);
@@ -465,6 +469,45 @@ TEST(CoreScenario, TheTapHintShowsUntilTheFirstTapOfAGameAndNeverAfter) {
     EXPECT_EQ(drawn, k.hint_at_start);
     EXPECT_EQ(count_kind(s["tapped"], "tap_hint"), 0);
     EXPECT_EQ(count_kind(s["restarted"], "tap_hint"), 0);
+  }
+}
+
+// Whole amounts above 2^53 show their first fifteen digits and zeros after them, wherever
+// they are drawn, rather than the digits of the double's binary value.
+TEST(CoreScenario, AmountsAbove2To53ShowFifteenDigitsThenZerosOnEveryScreen) {
+  struct Case {
+    const char* where;
+    std::string save, script, shown, noisy;
+  };
+  const std::vector<Case> cases = {
+      {"ore header", "[obj_controller]\nore_count=9.582666666666668e20\n", "frames 5",
+       "958 266 666 666 667 000 000", "958 266 666 666 666 800 000"},
+      {"income header", "[obj_controller]\nore_per_second=4.4000000000000005e21\n", "frames 40",
+       "4400000000 000 000 000 000.0", "4400000000 000 000 500 000.0"},
+      {"shop row, owned", "[obj_shop]\nshop_upgrade[1,0]=9007199254740994\n",
+       "tap-on button_shop\nframes 40", "9007199254740990", "9007199254740994"},
+      {"statistics, clicks", "[obj_controller]\nore_count_clicks=12345678901234567890\n",
+       "tap-on button_stats\nframes 20", "12345678901234600000", "12345678901234568000"},
+      {"statistics, purchases", "[obj_controller]\nown_items=9007199254740994\n",
+       "tap-on button_stats\nframes 20", "9007199254740990", "9007199254740994"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    TempDir dir;
+    write_save(dir, k.save);
+    RunResult r = run_script(dir, k.script + "\ndraws " + dir / "draws.json" + "\n",
+                             "--display 1152x2048");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> drawn;
+    for (const auto& d : read_json(dir.path() / "draws.json"))
+      if (d["op"] == "text") drawn.push_back(d["text"].get<std::string>());
+    const auto has = [&](const std::string& t) {
+      for (const auto& s : drawn)
+        if (s.find(t) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(has(k.shown)) << k.shown;
+    EXPECT_FALSE(has(k.noisy)) << k.noisy;
   }
 }
 

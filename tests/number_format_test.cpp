@@ -49,10 +49,15 @@ TEST(NumberFormat, PlainNumber) {
           {2.5, "2.50"},
           {10.999, "11.00"},
           {1e20, "100000000000000000000"},
-          // above 2^53: the shortest digits that read back, padded with zeros
+          // above 2^53: the shortest digits that read back, at most fifteen, padded with zeros
           {2.5e34, "25" + std::string(33, '0')},
           {1e23, "1" + std::string(23, '0')},
-          {9007199254740994.0, "9007199254740994"},
+          {9007199254740992.0, "9007199254740992"},
+          {9007199254740994.0, "9007199254740990"},
+          {9.582666666666668e20, "958266666666667000000"},
+          {4.4000000000000005e21, "4400000000000000000000"},
+          {9.999999999999997e22, "1" + std::string(23, '0')},
+          {-9007199254740994.0, "-9007199254740990"},
           // ties round half away from zero on the decimal form
           {0.125, "0.13"},
           {1.005, "1.01"},
@@ -67,11 +72,41 @@ TEST(NumberFormat, PlainNumber) {
       plain_number);
 }
 
-TEST(NumberFormat, PlainNumberOfLargestDoubleHasAllDigits) {
+TEST(NumberFormat, PlainNumberOfLargestDoubleHasFifteenDigitsThenZeros) {
   const std::string t = plain_number(std::numeric_limits<double>::max());
   EXPECT_EQ(t.size(), 309u);
-  EXPECT_EQ(t.substr(0, 17), "17976931348623157");
-  EXPECT_EQ(t.find_first_not_of('0', 17), std::string::npos);
+  // Rounding up would pass the largest double, so its fifteenth digit is cut instead.
+  EXPECT_EQ(t.substr(0, 15), "179769313486231");
+  EXPECT_EQ(t.find_first_not_of('0', 15), std::string::npos);
+}
+
+TEST(NumberFormat, StoredTextsKeepEveryDigitAbove2To53) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {9007199254740994.0, "9007199254740994"},
+           {9.582666666666668e20, "958266666666666800000"},
+           {std::numeric_limits<double>::max(), "17976931348623157" + std::string(292, '0')},
+       })
+    EXPECT_EQ(exact_plain_number(c.value), c.text) << c.value;
+}
+
+TEST(NumberFormat, ShownDigitsRoundOnlyWholeValuesAbove2To53) {
+  struct Case {
+    double value, shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {12.5, 12.5},
+           {9007199254740992.0, 9007199254740992.0},
+           {9007199254740994.0, 9007199254740990.0},
+           {9.582666666666668e20, 9.58266666666667e20},
+           {-4.4000000000000005e21, -4.4e21},
+           {std::numeric_limits<double>::max(), 1.79769313486231e308},
+           {2.5e34, 2.5e34},
+       })
+    EXPECT_EQ(shown_digits(c.value), c.shown) << c.value;
 }
 
 TEST(NumberFormat, PlainNumberReadsBackToTwoDecimals) {
@@ -106,7 +141,9 @@ TEST(NumberFormat, GroupedWhole) {
           {1234.56, "1 234"},
           {1234567890123456.0, "1234 567 890 123 456"},
           // digits beyond the last space stay together
-          {12345678901234568.0, "12345 678 901 234 568"},
+          {8901234567890123.0, "8901 234 567 890 123"},
+          // above 2^53 the sixteenth digit on shows as zero
+          {12345678901234568.0, "12345 678 901 234 600"},
           {-1234, "-1 234"},
       },
       four);

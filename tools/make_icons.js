@@ -61,8 +61,30 @@ function recolour(body, target) {
   });
 }
 
-// "name" or "name~#rrggbb"
+// The inside of an SVG file: what lies between its <svg ...> and </svg>.
+function svgInner(file) {
+  const text = fs.readFileSync(path.join(root, file), 'utf8');
+  const open = text.indexOf('>', text.indexOf('<svg')) + 1;
+  return text.slice(open, text.lastIndexOf('</svg>')).trim();
+}
+
+// A body on the 32-unit grid drawn for this game where the icon set has nothing that
+// shows the item: "part:name" is assets/icon_parts/name.svg, drawn on that grid;
+// "sprite:picture/frame@x,y,size" is the square (x, y, size) of one of the game's own
+// pictures, scaled onto the grid (the gnome item is the gnomes of the main scene).
+function ownBody(kind, spec) {
+  if (kind === 'part') return svgInner(`assets/icon_parts/${spec}.svg`);
+  const m = /^([a-z0-9_]+)\/(\d+)@(-?[\d.]+),(-?[\d.]+),([\d.]+)$/.exec(spec);
+  if (!m) throw new Error(`"sprite:${spec}" is not picture/frame@x,y,size`);
+  const scale = 32 / Number(m[5]);
+  return `<g transform="scale(${num(scale * 10000) / 10000}) translate(${-m[3]} ${-m[4]})">` +
+         svgInner(`assets/sprites/${m[1]}/${m[2]}.svg`) + '</g>';
+}
+
+// "name" or "name~#rrggbb", or "part:..." and "sprite:..." for the game's own drawings
 function resolve(entry) {
+  const own = /^(part|sprite):(.*)$/.exec(entry);
+  if (own) return ownBody(own[1], own[2]);
   const [name, colour] = entry.split('~');
   const body = iconBody(name);
   return colour ? recolour(body, colour) : body;

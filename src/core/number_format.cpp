@@ -1,6 +1,8 @@
 #include "core/number_format.h"
 
 #include <cmath>
+#include <optional>
+#include <system_error>
 #include <string>
 
 #include "engine/number_text.h"
@@ -78,12 +80,14 @@ std::string fixed_rounded(double v, int decimals) {
   return out;
 }
 
-std::string plain_text(double v, Whole rule);
+// Whether a text is drawn for the player or stored to be read back as the same value.
+enum class Digits { shown, stored };
+std::string plain_text(double v, Whole rule, Digits digits);
 
 // Plain number text that always ends in a point and two decimals. Its callers cut the
 // decimals, not round them, so only an exactly integral value drops its own.
 std::string with_decimals(double v) {
-  std::string t = plain_text(v, Whole::exact);
+  std::string t = plain_text(v, Whole::exact, Digits::shown);
   if (t.find('.') == std::string::npos) t += ".00";
   return t;
 }
@@ -122,8 +126,8 @@ Powered whole_text(std::string text, int exponent = 0) {
 
 std::optional<double> shown_whole(double v, Whole rule) {
   v = sane(v);
-  // Every integral double is whole; above 2^53 every double is integral, and any rule for
-  // how many of such a value's digits are shown belongs here too.
+  // Every integral double is whole; above 2^53 every double is integral, and how many of
+  // such a value's digits are shown is shown_digits' to say.
   if (v == std::floor(v)) return v;
   // Sums of fractions such as 0.05 miss the integer they add up to by a few units in the
   // last place; within a billionth of it they show as that integer (10.999 does not).
@@ -133,12 +137,43 @@ std::optional<double> shown_whole(double v, Whole rule) {
   return std::nullopt;
 }
 
+double shown_digits(double whole) {
+  whole = sane(whole);
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  if (!(std::fabs(whole) > kExactLimit)) return whole;
+  const std::string sci = shortest_scientific(std::fabs(whole));  // "d.ddde+XX"
+  const auto e = sci.find('e');
+  std::string digits = sci.substr(0, e);
+  if (digits.size() > 1) digits.erase(1, 1);
+  constexpr std::size_t kShown = 15;
+  if (digits.size() <= kShown) return whole;
+  // Rounded half away from zero on the shortest digits, as the decimals are.
+  const bool round_up = digits[kShown] >= '5';
+  digits.resize(kShown);
+  const std::string cut = digits;
+  if (round_up) increment_digits(digits);
+  // Fifteen digits always read back as themselves, so the text of the double read here
+  // has exactly these digits and zeros after them.
+  const int exponent = std::stoi(sci.substr(e + 1)) - static_cast<int>(kShown - 1);
+  const auto read = [&](std::string text) {
+    text += 'e';
+    text += std::to_string(exponent);
+    double v = 0;
+    const auto r = read_double(text.data(), text.data() + text.size(), v);
+    return r.ec == std::errc{} ? std::optional<double>(v) : std::nullopt;
+  };
+  // Only near the largest double can rounding up leave the doubles; it is cut there instead.
+  const std::optional<double> rounded = read(digits);
+  return std::copysign(rounded ? *rounded : read(cut).value_or(std::fabs(whole)), whole);
+}
+
 namespace {
 
-std::string plain_text(double v, Whole rule) {
+std::string plain_text(double v, Whole rule, Digits digits) {
   v = sane(v);
-  if (const auto whole = shown_whole(v, rule)) {
-    // Every whole value is printed in full; below 2^53 the shortest form
+  if (auto whole = shown_whole(v, rule)) {
+    if (digits == Digits::shown) whole = shown_digits(*whole);
+    // Every whole value is printed without exponent; below 2^53 the shortest form
     // is the exact integer, above it the shortest digits padded with zeros.
     std::string s = shortest_fixed(std::fabs(*whole));
     return (*whole < 0 ? "-" : "") + s;
@@ -148,9 +183,9 @@ std::string plain_text(double v, Whole rule) {
 
 }  // namespace
 
-std::string plain_number(double v) { return plain_text(v, Whole::near); }
+std::string plain_number(double v) { return plain_text(v, Whole::near, Digits::shown); }
 
-std::string exact_plain_number(double v) { return plain_text(v, Whole::exact); }
+std::string exact_plain_number(double v) { return plain_text(v, Whole::exact, Digits::stored); }
 
 std::string one_decimal(double v) { return fixed_rounded(v, 1); }
 

@@ -18,10 +18,15 @@ struct Powered {
 enum class Whole { exact, near };
 // The whole number v is shown as, or nothing when it is shown with decimals.
 std::optional<double> shown_whole(double v, Whole rule);
+// The whole number a whole value is drawn as: above 2^53 a double's digits past the fifteenth
+// are the noise of its binary form (an income of 4.4e21 reads 4400000000000000500000), so they
+// show as zeros; the value rounded to 15 significant digits. Below that, the value itself.
+double shown_digits(double whole);
 
 // Whole values (Whole::near): all integer digits, no point; others: two decimals, rounded.
 std::string plain_number(double v);
-// The same with only exactly integral values whole: for texts that are stored, not shown.
+// The same with only exactly integral values whole and every digit kept, even above 2^53:
+// for texts that are stored and read back, not shown.
 std::string exact_plain_number(double v);
 // Rounded to one decimal, at least one digit before the point.
 std::string one_decimal(double v);

@@ -93,6 +93,8 @@ bool WindowHost::frame() {
   house_ads_.frame(canvas, w.view);
   // Over the game and any advertisement: the player must learn that progress is not kept.
   if (session_.save_failures().failing) draw_save_notice(canvas, w.view);
+  if (const std::string* notice = window_.screenshot_notice())
+    draw_screenshot_notice(canvas, w.view, *notice);
   window_.end_frame(canvas, w.view);
   if (!scripted_ && ++frames_since_trim_ >= kRecordTrimFrames) {
     session_.recorder().clear();

@@ -26,6 +26,9 @@ constexpr double kWindowShareOfScreen = 0.85;
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
+// How long the notice of an F12 screenshot stays: three seconds at 60 frames a second.
+constexpr int kNoticeFrames = 180;
+
 // A name for an F12 screenshot that no earlier one has: screenshot-YYYYMMDD-HHMMSS[-N].png.
 std::filesystem::path screenshot_path(const std::filesystem::path& dir) {
   std::time_t now = std::time(nullptr);
@@ -114,6 +117,7 @@ Window::Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl)
       tps_(static_cast<int64_t>(SDL_GetPerformanceFrequency())),
       meter_(tps_),
       pacer_(tps_) {
+  set_icon();
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdl_->renderer, &ow, &oh);
   // Where the window keeps its pixels between presents, frames change only what differs in it.
@@ -137,6 +141,18 @@ Window::~Window() {
 
 std::vector<std::string> Window::missing_sprite_files() const {
   return pr::missing_sprite_files(rasters_.asset_dir());
+}
+
+void Window::set_icon() {
+  // The ore, as the main scene shows it, is what the taskbar and the window switcher show.
+  constexpr int kIconSize = 128;
+  Image ore = rasters_.take(spr("sp_main_ore"), 0, kIconSize, kIconSize);
+  if (ore.width != kIconSize || ore.height != kIconSize) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      ore.pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(sdl_->window, icon);
+  SDL_FreeSurface(icon);
 }
 
 double Window::seconds(int64_t t) const {
@@ -170,6 +186,7 @@ void Window::end_frame(const Canvas& canvas, const View& view) {
   if (changed) SDL_RenderPresent(sdl_->renderer);
   int64_t t3 = ticks();
 
+  if (notice_frames_ > 0) --notice_frames_;
   meter_.frame_done(t3);
   pacer_.frame_done(t3);
   if (stats_) {
@@ -328,10 +345,16 @@ void Window::save_window_screenshot(const Canvas& canvas, const View& view) {
   std::filesystem::path file = screenshot_path(dir);
   std::string error;
   if (render_screenshot(canvas, view, w, h, text_, file.string(), error, rasters_.asset_dir(),
-                        rasters_.cache_dir()))
+                        rasters_.cache_dir())) {
     std::cerr << "pebblerage: screenshot saved as " << terminal_text(file.string()) << "\n";
-  else
+    notice_ = "Screenshot saved in " + terminal_text(dir.string()) + "\n" +
+              terminal_text(file.filename().string());
+  } else {
     std::cerr << "pebblerage: no screenshot: " << terminal_text(error) << "\n";
+    notice_ = "No screenshot: " + terminal_text(error);
+  }
+  // A player who pressed F12 in a window, with no terminal in sight, learns it here.
+  notice_frames_ = kNoticeFrames;
 }
 
 }  // namespace pr

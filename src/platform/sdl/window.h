@@ -75,6 +75,12 @@ class Window {
   bool screenshot(const Canvas& canvas, const View& view, const std::string& file,
                   std::string& error);
 
+  // What the last F12 did (where the screenshot went, or why there is none), while it is
+  // still to be shown over the game; null otherwise.
+  const std::string* screenshot_notice() const {
+    return notice_frames_ > 0 ? &notice_ : nullptr;
+  }
+
   // When set, sees every event first and takes those the game must not see (the house
   // advertisement while it covers the window): true when it took one.
   std::function<bool(const SDL_Event&)> take_event;
@@ -89,6 +95,7 @@ class Window {
   PointerMapping mapping(const View& view) const;
   void to_output(double wx, double wy, double& px, double& py) const;
   void save_window_screenshot(const Canvas& canvas, const View& view);
+  void set_icon();
   double seconds(int64_t ticks) const;
 
   WindowSettings settings_;
@@ -106,6 +113,8 @@ class Window {
   std::optional<int64_t> started_;  // when the first frame began
   int64_t update_began_ = 0;        // when begin_frame returned
   bool closing_ = false;
+  std::string notice_;     // the last F12's outcome
+  int notice_frames_ = 0;  // frames it is still shown
 };
 
 }  // namespace pr
