@@ -567,5 +567,28 @@ TEST(AchievScenario, ClosingTheGameRightAfterAClaimOrAShareLosesNeither) {
   EXPECT_EQ(entity_where(share, "achiev_tab", "num", 2)["unlocked"], 1);
 }
 
+TEST(AchievScenario, ACupTapWhileAClaimIsOnItsWayOpensNoSecondPopup) {
+  // The claim comes eight frames after the first release; its popup two frames later. A
+  // second release in either of those two frames claims nothing: one popup, one entry gone.
+  for (const char* gap : {"frames 6", "frames 7"}) {
+    SCOPED_TRACE(gap);
+    Scenario s("[achiev_ready_list]\n0=2\n1=\"1 0-90\"\n2=\"2 0-90\"\n");
+    s.add("frames 10\ntap-on achiev_cup").add(gap).add("tap-on achiev_cup\nframes 40").dump("open");
+    s.add("tap-on closer\nframes 4").add(kSettle).dump("next");
+    s.run();
+    auto open = s["open"];
+    EXPECT_EQ(count_kind(open, "achiev_popup_unlock"), 1);
+    EXPECT_EQ(count_kind(open, "achiev_unlocker"), 0);
+    EXPECT_EQ(entity(open, "achiev_popup_unlock")["num"], 1);
+    EXPECT_EQ(entity(open, "shop")["popup_list"], nlohmann::json::array({0}));
+    EXPECT_EQ(ready_list(open), nlohmann::json::array({"2 0-90"}));
+    // The entry left waiting comes with the close, as usual.
+    auto next = s["next"];
+    ASSERT_EQ(count_kind(next, "achiev_popup_unlock"), 1);
+    EXPECT_EQ(entity(next, "achiev_popup_unlock")["num"], 2);
+    EXPECT_EQ(ready_list(next), nlohmann::json::array());
+  }
+}
+
 }  // namespace
 }  // namespace pr::test
