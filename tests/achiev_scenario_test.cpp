@@ -590,5 +590,32 @@ TEST(AchievScenario, ACupTapWhileAClaimIsOnItsWayOpensNoSecondPopup) {
   }
 }
 
+TEST(AchievScenario, AShareWhosePostWentOutIsPaidOnceThoughThePopupClosesBeforeThePayment) {
+  // The post goes out eight frames after the share's release and the payment was due five
+  // frames later; the popup closed right after the share has slid out by then.
+  struct Case {
+    std::string name, share, close;
+  };
+  const Case cases[] = {
+      {"facebook, closer at once", "tap-on sharing_fb_achiev", "tap-on closer"},
+      {"twitter, closer two frames on", "tap-on sharing_tw_achiev", "frames 2\ntap-on closer"},
+      {"facebook, back key", "tap-on sharing_fb_achiev", "back"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s("[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n");
+    s.add("frames 10").add(kClaim).add(kSettle).dump("offer");
+    s.add(c.share).add(c.close).add("frames 30").dump("after").copy_save("after.sav");
+    s.run();
+    const double before = s["offer"]["global"]["ore_count"];
+    auto after = s["after"];
+    EXPECT_EQ(count_kind(after, "achiev_popup_unlock"), 0);
+    EXPECT_EQ(after["posts"].size() + after["urls"].size(), 1u);
+    EXPECT_EQ(after["global"]["ore_count"].get<double>() - before, 180000);
+    EXPECT_EQ(entity(after, "controller")["first_share"], 1);
+    EXPECT_EQ(saved_real(s.file("after.sav"), "obj_controller", "first_share"), 1);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test
