@@ -617,5 +617,24 @@ TEST(AchievScenario, AShareWhosePostWentOutIsPaidOnceThoughThePopupClosesBeforeT
   }
 }
 
+TEST(AchievScenario, ThePressOnStatsThatOpensTheScreenOpensNoCellUnderIt) {
+  // Scrolled down, the grid lies under the Stats button of the main screen: the press that
+  // opens the screen is the button's, not a tap on the cell there (Wealth VI, Epic upgrade I).
+  for (const char* scroll : {"drag 700 1500 1260 20", "drag 700 1500 600 6"}) {
+    SCOPED_TRACE(scroll);
+    Scenario s;
+    s.add("frames 10\ntap-on button_stats\nframes 40").add(scroll).add("frames 60");
+    s.add("tap-on button_stats\nframes 40").dump("main");
+    s.add("tap-on button_stats\nframes 10").dump("opened");
+    s.run();
+    EXPECT_EQ(s["main"]["global"]["screen"], 0);
+    EXPECT_LT(entity(s["main"], "shop")["y"].get<double>(), 800);
+    auto opened = s["opened"];
+    EXPECT_EQ(opened["global"]["screen"], 3);
+    EXPECT_EQ(count_kind(opened, "achiev_popup_check"), 0);
+    EXPECT_EQ(opened["global"]["popup_open"], 0);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test
