@@ -636,5 +636,30 @@ TEST(AchievScenario, ThePressOnStatsThatOpensTheScreenOpensNoCellUnderIt) {
   }
 }
 
+TEST(AchievScenario, ACellOpensForAPressAndReleaseInOneFrameAsForATapOverTwo) {
+  // The list scrolled to its bound: cells (column 2, row 12) and (column 0, row 10).
+  struct Case {
+    std::string name, tap, shown;
+  };
+  const Case cases[] = {
+      {"one frame, Splitter", "press 921 1717\nrelease\nframes 1", "Splitter I"},
+      {"two frames, Splitter", "tap 921 1717", "Splitter I"},
+      {"one frame, Explosives", "press 581 1377\nrelease\nframes 1", "Explosives I"},
+      {"two frames, Explosives", "tap 581 1377", "Explosives I"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.add("frames 10\ntap-on button_stats\nframes 40\ndrag 700 1500 600 6\nframes 60");
+    s.dump("scrolled").add(c.tap).add("frames 5").dump("tapped");
+    s.run();
+    EXPECT_NEAR(entity(s["scrolled"], "shop")["y"].get<double>(), -1612, 1);
+    auto popup = entity(s["tapped"], "achiev_popup_check");
+    ASSERT_FALSE(popup.is_null());
+    EXPECT_EQ(popup["achiev_name"].get<std::string>() + popup["achiev_preff"].get<std::string>(),
+              c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -88,9 +88,10 @@ void AchievSurface::on_frame() {
     const bool shown_before = frame_screen == 3;
     press_x = shown_before ? t.x : 0;
     press_y = shown_before ? t.y : 0;
-  } else if (t.released && global.popup_open == 0) {
-    arm(1, 1);
   }
+  // A quick click or a touchpad tap goes down and up within one frame: its release
+  // counts as well as one a frame later.
+  if (t.released && global.popup_open == 0) arm(1, 1);
 }
 
 void AchievSurface::hit_test() {
