@@ -567,5 +567,99 @@ TEST(AchievScenario, ClosingTheGameRightAfterAClaimOrAShareLosesNeither) {
   EXPECT_EQ(entity_where(share, "achiev_tab", "num", 2)["unlocked"], 1);
 }
 
+TEST(AchievScenario, ACupTapWhileAClaimIsOnItsWayOpensNoSecondPopup) {
+  // The claim comes eight frames after the first release; its popup two frames later. A
+  // second release in either of those two frames claims nothing: one popup, one entry gone.
+  for (const char* gap : {"frames 6", "frames 7"}) {
+    SCOPED_TRACE(gap);
+    Scenario s("[achiev_ready_list]\n0=2\n1=\"1 0-90\"\n2=\"2 0-90\"\n");
+    s.add("frames 10\ntap-on achiev_cup").add(gap).add("tap-on achiev_cup\nframes 40").dump("open");
+    s.add("tap-on closer\nframes 4").add(kSettle).dump("next");
+    s.run();
+    auto open = s["open"];
+    EXPECT_EQ(count_kind(open, "achiev_popup_unlock"), 1);
+    EXPECT_EQ(count_kind(open, "achiev_unlocker"), 0);
+    EXPECT_EQ(entity(open, "achiev_popup_unlock")["num"], 1);
+    EXPECT_EQ(entity(open, "shop")["popup_list"], nlohmann::json::array({0}));
+    EXPECT_EQ(ready_list(open), nlohmann::json::array({"2 0-90"}));
+    // The entry left waiting comes with the close, as usual.
+    auto next = s["next"];
+    ASSERT_EQ(count_kind(next, "achiev_popup_unlock"), 1);
+    EXPECT_EQ(entity(next, "achiev_popup_unlock")["num"], 2);
+    EXPECT_EQ(ready_list(next), nlohmann::json::array());
+  }
+}
+
+TEST(AchievScenario, AShareWhosePostWentOutIsPaidOnceThoughThePopupClosesBeforeThePayment) {
+  // The post goes out eight frames after the share's release and the payment was due five
+  // frames later; the popup closed right after the share has slid out by then.
+  struct Case {
+    std::string name, share, close;
+  };
+  const Case cases[] = {
+      {"facebook, closer at once", "tap-on sharing_fb_achiev", "tap-on closer"},
+      {"twitter, closer two frames on", "tap-on sharing_tw_achiev", "frames 2\ntap-on closer"},
+      {"facebook, back key", "tap-on sharing_fb_achiev", "back"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s("[achiev_ready_list]\n0=1\n1=\"1 0-90\"\n");
+    s.add("frames 10").add(kClaim).add(kSettle).dump("offer");
+    s.add(c.share).add(c.close).add("frames 30").dump("after").copy_save("after.sav");
+    s.run();
+    const double before = s["offer"]["global"]["ore_count"];
+    auto after = s["after"];
+    EXPECT_EQ(count_kind(after, "achiev_popup_unlock"), 0);
+    EXPECT_EQ(after["posts"].size() + after["urls"].size(), 1u);
+    EXPECT_EQ(after["global"]["ore_count"].get<double>() - before, 180000);
+    EXPECT_EQ(entity(after, "controller")["first_share"], 1);
+    EXPECT_EQ(saved_real(s.file("after.sav"), "obj_controller", "first_share"), 1);
+  }
+}
+
+TEST(AchievScenario, ThePressOnStatsThatOpensTheScreenOpensNoCellUnderIt) {
+  // Scrolled down, the grid lies under the Stats button of the main screen: the press that
+  // opens the screen is the button's, not a tap on the cell there (Wealth VI, Epic upgrade I).
+  for (const char* scroll : {"drag 700 1500 1260 20", "drag 700 1500 600 6"}) {
+    SCOPED_TRACE(scroll);
+    Scenario s;
+    s.add("frames 10\ntap-on button_stats\nframes 40").add(scroll).add("frames 60");
+    s.add("tap-on button_stats\nframes 40").dump("main");
+    s.add("tap-on button_stats\nframes 10").dump("opened");
+    s.run();
+    EXPECT_EQ(s["main"]["global"]["screen"], 0);
+    EXPECT_LT(entity(s["main"], "shop")["y"].get<double>(), 800);
+    auto opened = s["opened"];
+    EXPECT_EQ(opened["global"]["screen"], 3);
+    EXPECT_EQ(count_kind(opened, "achiev_popup_check"), 0);
+    EXPECT_EQ(opened["global"]["popup_open"], 0);
+  }
+}
+
+TEST(AchievScenario, ACellOpensForAPressAndReleaseInOneFrameAsForATapOverTwo) {
+  // The list scrolled to its bound: cells (column 2, row 12) and (column 0, row 10).
+  struct Case {
+    std::string name, tap, shown;
+  };
+  const Case cases[] = {
+      {"one frame, Splitter", "press 921 1717\nrelease\nframes 1", "Splitter I"},
+      {"two frames, Splitter", "tap 921 1717", "Splitter I"},
+      {"one frame, Explosives", "press 581 1377\nrelease\nframes 1", "Explosives I"},
+      {"two frames, Explosives", "tap 581 1377", "Explosives I"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.add("frames 10\ntap-on button_stats\nframes 40\ndrag 700 1500 600 6\nframes 60");
+    s.dump("scrolled").add(c.tap).add("frames 5").dump("tapped");
+    s.run();
+    EXPECT_NEAR(entity(s["scrolled"], "shop")["y"].get<double>(), -1612, 1);
+    auto popup = entity(s["tapped"], "achiev_popup_check");
+    ASSERT_FALSE(popup.is_null());
+    EXPECT_EQ(popup["achiev_name"].get<std::string>() + popup["achiev_preff"].get<std::string>(),
+              c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace pr::test

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "achievements/achiev_popup_unlock.h"
 #include "achievements/achiev_popups.h"
 #include "achievements/achiev_unlocker.h"
 #include "achievements/ready_list.h"
@@ -20,6 +21,15 @@ namespace {
 bool boost_button_exists(const World& w) {
   for (const auto& e : w.entities())
     if (e->alive() && e->kind() == "bonus_button") return true;
+  return false;
+}
+
+// A claim whose popup has not opened yet, or an unlock popup still shown: a popup is
+// under way for the last claim, and the next claim waits for its close.
+bool claim_under_way(const World& w) {
+  if (w.exists<AchievUnlocker>()) return true;
+  for (const AchievPopupUnlock* p : w.all<AchievPopupUnlock>())
+    if (p->fading != 2) return true;
   return false;
 }
 
@@ -51,6 +61,8 @@ void AchievCup::on_frame() {
 void AchievCup::on_tap_released() {
   World& w = world();
   if (global.popup_open != 0 || w.first<Controller>()->ready_list().empty()) return;
+  // Between a claim and its popup the game is not blocked yet, but the cup is.
+  if (timer_running(0) || claim_under_way(w)) return;
   press = 1;
   if (global.sound == 1) {
     Sound& sound = *w.platform.sound;
@@ -65,6 +77,8 @@ void AchievCup::on_timer(int n) {
 
 void AchievCup::claim() {
   World& w = world();
+  // One claim per popup, however the presses that asked for it overlapped.
+  if (claim_under_way(w)) return;
   IniStore& ini = *w.platform.ini;
   ini.open(kSaveFile);
   std::optional<std::string> entry =

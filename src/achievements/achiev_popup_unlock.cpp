@@ -142,6 +142,11 @@ void AchievPopupUnlock::on_frame() {
 
 void AchievPopupUnlock::close_up() {
   World& w = world();
+  // A post that went out is paid whether or not the popup waits for its payment.
+  if (timer_running(1)) {
+    disarm(1);
+    pay_reward();
+  }
   for (Closer* b : w.all<Closer>())
     if (b->target == id()) b->destroy();
   for (SharingFbAchiev* b : w.all<SharingFbAchiev>())

@@ -77,15 +77,21 @@ void AchievSurface::render() {
   }
 }
 
+void AchievSurface::on_begin_frame() { frame_screen = global.screen; }
+
 void AchievSurface::on_frame() {
   if (global.screen != 3) return;
   const TouchPoint& t = world().input.touch[0];
   if (t.pressed && global.popup_open == 0) {
-    press_x = t.x;
-    press_y = t.y;
-  } else if (t.released && global.popup_open == 0) {
-    arm(1, 1);
+    // The press that brought the screen up was the button's: the grid only now lies
+    // under the finger, and its release is no tap on a cell.
+    const bool shown_before = frame_screen == 3;
+    press_x = shown_before ? t.x : 0;
+    press_y = shown_before ? t.y : 0;
   }
+  // A quick click or a touchpad tap goes down and up within one frame: its release
+  // counts as well as one a frame later.
+  if (t.released && global.popup_open == 0) arm(1, 1);
 }
 
 void AchievSurface::hit_test() {
@@ -156,6 +162,7 @@ void AchievSurface::dump_fields(nlohmann::json& o) const {
   o["press_y"] = press_y;
   o["column"] = column;
   o["row"] = row;
+  o["frame_screen"] = frame_screen;
 }
 
 }  // namespace pr

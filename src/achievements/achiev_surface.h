@@ -13,6 +13,7 @@ class AchievSurface : public Entity {
   AchievSurface() : Entity(kKind) {}
 
   void on_create() override;
+  void on_begin_frame() override;
   void on_timer(int n) override;
   void on_frame() override;
   void on_draw() override;
@@ -20,6 +21,7 @@ class AchievSurface : public Entity {
 
   double press_x = 0, press_y = 0;  // where the current tap was pressed; 0 when none
   double column = 0, row = 0;        // of the last hit test
+  double frame_screen = 0;           // the screen shown when the frame began
 
  private:
   void render();
