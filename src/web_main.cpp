@@ -246,6 +246,9 @@ EMSCRIPTEN_KEEPALIVE void pr_web_pictures_lost() {
   if (p.host) p.renderer.reset(p.host->session().platform().canvas);
 }
 
+// A picture the last frame went without has come: the next frame is drawn again.
+EMSCRIPTEN_KEEPALIVE void pr_web_redraw() { page().renderer.redraw(); }
+
 }  // extern "C"
 
 int main() { return 0; }

@@ -332,6 +332,8 @@ void WebRenderer::reset(Canvas& canvas) {
   canvas.lose_surfaces();
 }
 
+void WebRenderer::redraw() { state_->last_valid = false; }
+
 bool WebRenderer::screenshot(const Canvas& canvas, const View& view, int width, int height,
                              const std::string& file, std::string& error) {
   if (width <= 0 || height <= 0) {

@@ -28,6 +28,8 @@ class WebRenderer {
   bool draw(const Canvas& canvas, const View& view, int out_w, int out_h);
   // The page lost its pictures (or a new game starts): the game redraws its off-screen images.
   void reset(Canvas& canvas);
+  // The next frame is drawn whatever the last one was (a picture it went without has come).
+  void redraw();
   // A PNG file of the canvas's last frame at width x height pixels, drawn as the page draws it.
   bool screenshot(const Canvas& canvas, const View& view, int width, int height,
                   const std::string& file, std::string& error);

@@ -34,13 +34,14 @@
     return (lang || navigator.language || "en").slice(0, 2).toLowerCase();
   }
 
-  async function makeModule(extra) {
+  // all: every picture read first (a script's screenshots are drawn at once).
+  async function makeModule(extra, all) {
     const mod = await createPebblerage(Object.assign({
       print: (t) => console.log(t),
       printErr: (t) => console.log(t),
     }, extra));
     // The drawing half of the page, when it is there, gets ready (pictures, fonts) first.
-    await window.PebbleRenderer.load(mod, canvas);
+    await window.PebbleRenderer.load(mod, canvas, all);
     return mod;
   }
 
@@ -86,7 +87,7 @@
     let raf = 0;
     const tick = (now) => {
       raf = requestAnimationFrame(tick);
-      if (mod._pr_web_tick(now)) ++api.frames;
+      if (mod._pr_web_tick(now) && ++api.frames === 1) api.firstFrameAt = performance.now();
     };
     const run = () => { if (!raf) raf = requestAnimationFrame(tick); };
     const halt = () => { if (raf) cancelAnimationFrame(raf); raf = 0; };
@@ -236,7 +237,7 @@
     // Storage of its own, cleared of what earlier runs left, with the save to start from.
     clearKeys(SCRIPT_PREFIX);
     if (o.save !== undefined && o.save !== null) localStorage.setItem(prefix + "Save.sav", o.save);
-    const mod = await makeModule({});
+    const mod = await makeModule({}, true);
     mod.FS.mkdir("/run");
     mod.FS.chdir("/run");
     const w = Number(m[1]), h = Number(m[2]);
@@ -264,7 +265,8 @@
 
   // The page's handle for the browser's console and for tests: the played game's frames,
   // state and saves, whether this tab was refused, and the script runner.
-  const api = { frames: 0, refused: false, ready: false, runScript };
+  // firstFrameAt: milliseconds from the navigation to the first frame played.
+  const api = { frames: 0, firstFrameAt: 0, refused: false, ready: false, runScript };
   window.pebblerage = api;
 
   async function runFromAddress(q) {

@@ -43,6 +43,63 @@ window.PebbleRenderer = (function () {
     return img;
   }
 
+  // Pictures not on the main screen at rest: the items, the upgrades, the achievements and
+  // the gnomes' work cycles.
+  function laterPicture(name) {
+    return /^sp_(item_|upgr_|achiev_|gnoome_[12]$)/.test(name);
+  }
+
+  const reading = new Map();  // sprite * 64 + frame -> the read under way
+  let missed = false, missedInImage = false, redrawSoon = false;
+
+  // The picture if it has been read; else null, and its read is started.
+  function picture(sprite, frame) {
+    const img = svgs[sprite] && svgs[sprite][frame];
+    if (img) return img;
+    if (svgs[sprite]) request(sprite, frame);
+    return null;
+  }
+
+  function request(sprite, frame) {
+    const key = sprite * 64 + frame;
+    if (svgs[sprite][frame]) return Promise.resolve();
+    let r = reading.get(key);
+    if (!r) {
+      r = loadSvg("art/" + manifest.sprites[sprite][0] + "/" + frame + ".svg").then((img) => {
+        svgs[sprite][frame] = img;
+        reading.delete(key);
+        if (missed) arrived();
+      });
+      reading.set(key, r);
+    }
+    return r;
+  }
+
+  // A picture a frame went without has come: the game draws its frame (and, when an
+  // off-screen image went without it, its off-screen images) again.
+  function arrived() {
+    if (redrawSoon) return;
+    redrawSoon = true;
+    setTimeout(() => {
+      redrawSoon = false;
+      if (!module) return;
+      if (missedInImage) module._pr_web_pictures_lost();
+      else module._pr_web_redraw();
+      missed = missedInImage = false;
+    }, 0);
+  }
+
+  // Reads the pictures of the list a few at a time, between frames.
+  function readLater(list) {
+    let next = 0;
+    const step = () => {
+      const batch = list.slice(next, next + 8);
+      next += batch.length;
+      if (batch.length) Promise.all(batch.map(([s, f]) => request(s, f))).then(() => setTimeout(step, 0));
+    };
+    setTimeout(step, 0);
+  }
+
   async function loadFonts(files) {
     const byFile = new Map();
     await Promise.all([...new Set(files)].map(async (file, i) => {
@@ -72,10 +129,14 @@ window.PebbleRenderer = (function () {
   }
 
   // Loads the art and the fonts the module's manifest names; call once before the first frame.
-  async function load(mod, canvas) {
+  // all: every picture read before it resolves (a script's screenshots draw at once).
+  async function load(mod, canvas, all) {
     module = mod;
     // Every game of the page (the played one, each script run) draws with the same pictures.
-    if (svgs.length) return;
+    if (svgs.length) {
+      if (all) await Promise.all(svgs.flatMap((frames, sprite) => frames.map((_, f) => request(sprite, f))));
+      return;
+    }
     manifest = JSON.parse(mod.UTF8ToString(mod._pr_web_art_manifest()));
     screen = canvas || document.getElementById("game");
     screenCtx = screen.getContext("2d");
@@ -87,8 +148,18 @@ window.PebbleRenderer = (function () {
       if (module) module._pr_web_pictures_lost();
     });
     const fonts = loadFonts(manifest.fonts);
-    svgs = await Promise.all(manifest.sprites.map(([name, frames]) =>
-      Promise.all(Array.from({ length: frames }, (_, f) => loadSvg("art/" + name + "/" + f + ".svg")))));
+    svgs = manifest.sprites.map(([, frames]) => new Array(frames).fill(null));
+    // Some five hundred pictures take the browser seconds to read: the main screen's come
+    // first, the rest after the first frame, a few at a time; a picture asked for before
+    // it is read is read at once and its frame drawn again when it is there.
+    const first = [], later = [];
+    manifest.sprites.forEach(([name, frames], sprite) => {
+      for (let frame = 0; frame < frames; ++frame)
+        (laterPicture(name) ? later : first).push([sprite, frame]);
+    });
+    await Promise.all(first.map(([sprite, frame]) => request(sprite, frame)));
+    if (all) await Promise.all(later.map(([sprite, frame]) => request(sprite, frame)));
+    else readLater(later);
     await fonts;
     pointCanvas = makePoint(manifest.point, manifest.point_size);
   }
@@ -100,12 +171,13 @@ window.PebbleRenderer = (function () {
     const key = ((sprite * 64 + frame) * 8192 + w) * 8192 + h;
     let r = rasters.get(key);
     if (!r) {
+      const img = picture(sprite, frame);
+      if (!img) return null;
       const c = document.createElement("canvas");
       c.width = w;
       c.height = h;
       const g = c.getContext("2d");
-      const img = svgs[sprite] && svgs[sprite][frame];
-      if (img) g.drawImage(img, 0, 0, w, h);
+      g.drawImage(img, 0, 0, w, h);
       r = { canvas: c, tints: null };
       rasters.set(key, r);
     }
@@ -235,6 +307,11 @@ window.PebbleRenderer = (function () {
         case IMAGE: {
           const flags = f[at + 17];
           const src = raster(f[at + 1], f[at + 2], f[at + 3], f[at + 4], f[at + 15]);
+          if (!src) {
+            missed = true;
+            if (g !== ctx) missedInImage = true;
+            break;
+          }
           const sx = f[at + 5], sy = f[at + 6], sw = f[at + 7], sh = f[at + 8];
           const a = f[at + 9], b = f[at + 10], c = f[at + 11], d = f[at + 12], e = f[at + 13], ty = f[at + 14];
           alpha(f[at + 16]);
