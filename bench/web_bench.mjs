@@ -21,7 +21,6 @@ import { serve, root, site, game } from "../tests/web/harness.mjs";
 
 const rounds = Number(process.argv[2] || 3), seconds = Number(process.argv[3] || 10);
 const W = 540, H = 960;
-const tick = os.constants?.CLK_TCK || 100;
 
 // Every process under pid, pid included.
 function tree(pid) {
@@ -77,24 +76,20 @@ async function share(pid, s, during = async () => {}) {
   return (100 * (cpu(pid) - c0)) / ((performance.now() - t0) / 1000);
 }
 
+// A headed Chromium of its own: the browser and the process at the root of its tree.
 async function browser() {
-  const b = await chromium.launch({
+  const server = await chromium.launchServer({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: false,
     args: [`--window-size=${W},${H}`, "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--disable-quic"],
   });
-  return b;
-}
-
-// The browser process's pid: the parent of every Chromium process of this launch.
-function browserPid(b) {
-  return b._connection?._transport?._proc?.pid ?? b.process?.()?.pid;
+  const b = await chromium.connect(server.wsEndpoint());
+  return { b, pid: server.process().pid, close: async () => { await b.close(); await server.close(); } };
 }
 
 async function webRound(server, floorUrl) {
   const r = {};
-  const b = await browser();
-  const pid = browserPid(b);
+  const { b, pid, close } = await browser();
   const ctx = await b.newContext({ viewport: { width: W, height: H } });
   const page = await ctx.newPage();
   await page.goto(floorUrl);
@@ -125,7 +120,7 @@ async function webRound(server, floorUrl) {
     }
   });
   r.pss = pss(pid);
-  await b.close();
+  await close();
   return r;
 }
 

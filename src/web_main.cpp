@@ -100,6 +100,7 @@ EMSCRIPTEN_KEEPALIVE int pr_web_start(int scripted, const char* lang, int width,
 EMSCRIPTEN_KEEPALIVE void pr_web_resize(int width, int height) {
   page().out_width = width;
   page().out_height = height;
+  page().renderer.redraw();  // a resized canvas is cleared
 }
 
 // An animation frame at now_ms (performance.now()): runs the game's frame when one is due
@@ -229,6 +230,16 @@ EMSCRIPTEN_KEEPALIVE void pr_web_save_now() {
   Page& p = page();
   if (p.host && !p.host->game().closed())
     if (pr::Controller* c = p.host->game().world().first<pr::Controller>()) c->save_all();
+}
+
+// Draws the last frame again, whole (the tests compare it with what the frames drawn only
+// where they changed left on the canvas).
+EMSCRIPTEN_KEEPALIVE void pr_web_draw_whole() {
+  Page& p = page();
+  if (!p.host) return;
+  p.renderer.redraw();
+  p.renderer.draw(p.host->session().platform().canvas, p.host->game().world().view, p.out_width,
+                  p.out_height);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pr_web_script_errors() { return page().script_errors.c_str(); }

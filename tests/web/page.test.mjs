@@ -90,6 +90,33 @@ test("a finger taps the ore as the mouse does", async () => {
   await context.close();
 });
 
+test("frames drawn only where they changed leave the canvas as a whole redraw draws it", async () => {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const page = await open(context);
+  // Taps, the combo, the gnomes and the floating amounts change parts of many frames.
+  for (let i = 0; i < 12; ++i) await click(page, "ore");
+  await waitFrames(page, 20);
+  await click(page, "button_shop");
+  await waitFrames(page, 40);
+  // Hidden, the page runs no more frames; the canvas keeps the last one.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  const pixels = () => page.evaluate(() => {
+    const c = document.getElementById("game");
+    return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data.filter((_, i) => i % 7 === 0));
+  });
+  const parts = await pixels();
+  await page.evaluate(() => window.pebblerage.drawWhole());
+  const whole = await pixels();
+  let differing = 0;
+  for (let i = 0; i < whole.length; ++i) if (whole[i] !== parts[i]) ++differing;
+  assert.equal(differing, 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test("a second tab is refused and writes nothing", async () => {
   const context = await browser.newContext();
   const first = await open(context);

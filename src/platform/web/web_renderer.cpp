@@ -21,7 +21,8 @@ namespace {
 // The operations of the list, each its code followed by a fixed number of values. They are
 // read by page/renderer.js, which must agree on the codes and the order of the values.
 enum Op : int {
-  kFrame = 1,       // width, height, clip x, y, w, h
+  kFrame = 1,       // width, height, clip x, y, w, h, damaged rectangles; then x, y, w, h of each
+                    // (none: the whole output is drawn)
   kImage = 2,       // sprite (-1 the point), frame, raster w, h, source x, y, w, h,
                     // map a, b, c, d, e, f, tint, alpha, flags
   kText = 3,        // font, pixel size, text start, length, raster left, top, scale x, y, colour,
@@ -36,6 +37,12 @@ constexpr int kAdditive = 1, kSmooth = 2;
 
 // Rasterized texts' lines are kept this many different texts at most, then forgotten.
 constexpr size_t kMaxTextBlocks = 4000;
+// The margin of pixels around a text line's raster in the page (renderer.js's TEXT_PAD).
+constexpr double kTextPad = 2;
+// A frame that differs in more rectangles than this, or in more than this share of the
+// output, is drawn whole: clipping to many pieces costs more than it saves.
+constexpr size_t kMaxDamageRects = 12;
+constexpr double kWholeShare = 0.6;
 
 // The length of UTF-8 text in UTF-16 units, as the page's strings count.
 size_t utf16_length(const std::string& s) {
@@ -93,12 +100,26 @@ struct WebRenderer::State {
   std::string pool, frame_pool, last_pool;
   size_t pool_units = 0, frame_pool_units = 0;
   bool last_valid = false;
+  // Each operation of the frame: where it starts in frame_list, its text in frame_pool, and
+  // the output pixels it may touch; the same of the last frame sent.
+  struct Mark {
+    size_t start = 0, text_begin = 0, text_end = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  std::vector<Mark> marks, last_marks;
 
   std::vector<double>* out = &list;
   std::string* out_pool = &pool;
   size_t* out_units = &pool_units;
 
   void put(std::initializer_list<double> v) { out->insert(out->end(), v); }
+
+  // Notes that a frame operation touching the box x0..x1, y0..y1 starts here (operations
+  // into off-screen images are not marked: an image that changed redraws the whole frame).
+  void mark(double x0, double y0, double x1, double y1) {
+    if (out != &frame_list) return;
+    marks.push_back({frame_list.size(), frame_pool.size(), frame_pool.size(), x0, y0, x1, y1});
+  }
 
   TextBlock& block(FontId font, const std::string& str, double wrap) {
     std::string key = std::to_string(font) + '\x1f' + std::to_string(wrap) + '\x1f' + str;
@@ -113,6 +134,14 @@ struct WebRenderer::State {
 
   void image(SpriteId sprite, int frame, int w, int h, const IRect& src, const Affine& a,
              Color color, double alpha, int flags) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (double u : {static_cast<double>(src.x), static_cast<double>(src.x + src.w)})
+      for (double v : {static_cast<double>(src.y), static_cast<double>(src.y + src.h)}) {
+        const double x = a.exx * u + a.eyx * v + a.ox, y = a.exy * u + a.eyy * v + a.oy;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    // Filtering reads a pixel beyond the edges.
+    mark(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     put({kImage, static_cast<double>(sprite), static_cast<double>(frame), static_cast<double>(w),
          static_cast<double>(h), static_cast<double>(src.x), static_cast<double>(src.y),
          static_cast<double>(src.w), static_cast<double>(src.h), a.exx, a.exy, a.eyx, a.eyy, a.ox,
@@ -170,6 +199,9 @@ struct WebRenderer::State {
       const LineLayout& l = b.layouts[i];
       FRect box = whole_pixels(place_text_line(c, m, g, i, b.widths[i], l.width, raster.height));
       size_t units = utf16_length(b.lines[i]);
+      const double ax = std::fabs(c.xscale), ay = std::fabs(c.yscale);
+      mark(box.x - kTextPad * ax, box.y - kTextPad * ay, box.x + (l.width + kTextPad) * ax,
+           box.y + (raster.height + kTextPad) * ay);
       put({kText, static_cast<double>(c.font), static_cast<double>(px),
            static_cast<double>(*out_units), static_cast<double>(units), box.x, box.y,
            std::fabs(c.xscale), std::fabs(c.yscale), static_cast<double>(c.color),
@@ -180,12 +212,14 @@ struct WebRenderer::State {
         put({static_cast<double>(p.first), static_cast<double>(p.count), static_cast<double>(p.x)});
       *out_pool += b.lines[i];
       *out_units += units;
+      if (out == &frame_list) marks.back().text_end = frame_pool.size();
     }
   }
 
   void rect(const DrawCmd& c, const ViewMapping& m) {
     if (c.alpha <= 0) return;
     FRect r = whole_pixels(place_rect(c, m));
+    mark(r.x, r.y, r.x + r.w, r.y + r.h);
     put({kFill, r.x, r.y, r.w, r.h, static_cast<double>(c.color), level(c.alpha) / 255.0});
   }
 
@@ -214,6 +248,7 @@ struct WebRenderer::State {
     ImagePart part;
     if (!place_image_part(c, canvas.surfaces()[c.surface], im.w, im.h, m, part)) return;
     FRect d = whole_pixels(part.dst);
+    mark(d.x - 1, d.y - 1, d.x + d.w + 1, d.y + d.h + 1);
     put({kImageDraw, static_cast<double>(c.surface), static_cast<double>(part.src.x),
          static_cast<double>(part.src.y), static_cast<double>(part.src.w),
          static_cast<double>(part.src.h), d.x, d.y, d.w, d.h, level(c.alpha) / 255.0});
@@ -271,6 +306,7 @@ struct WebRenderer::State {
     frame_list.clear();
     frame_pool.clear();
     frame_pool_units = 0;
+    marks.clear();
     if (out_w <= 0 || out_h <= 0 || view.width <= 0 || view.height <= 0) return false;
     Placement placement = place_view(view, out_w, out_h);
     scale = placement.scale;
@@ -292,15 +328,78 @@ struct WebRenderer::State {
     IRect clip = view_clip(m, view);
     put({kFrame, static_cast<double>(out_w), static_cast<double>(out_h),
          static_cast<double>(clip.x), static_cast<double>(clip.y), static_cast<double>(clip.w),
-         static_cast<double>(clip.h)});
+         static_cast<double>(clip.h), 0});
     for (const DrawCmd& c : canvas.frame())
       if (c.target < 0) cmd(canvas, c, m);
     return true;
   }
 
-  // The images' updates and the frame as one list and one pool.
-  void join() {
-    list.insert(list.end(), frame_list.begin(), frame_list.end());
+  // Whether operation i of this frame draws exactly what operation i of the last one drew:
+  // the same numbers (a text's place in the pool aside) and the same text.
+  bool same_op(size_t i) const {
+    const Mark &a = marks[i], &b = last_marks[i];
+    const size_t a_end = i + 1 < marks.size() ? marks[i + 1].start : frame_list.size();
+    const size_t b_end = i + 1 < last_marks.size() ? last_marks[i + 1].start : last_list.size();
+    if (a_end - a.start != b_end - b.start) return false;
+    const bool text = frame_list[a.start] == static_cast<double>(kText);
+    for (size_t k = 0; k < a_end - a.start; ++k)
+      if (!(text && k == 3) && frame_list[a.start + k] != last_list[b.start + k]) return false;
+    return frame_pool.compare(a.text_begin, a.text_end - a.text_begin, last_pool, b.text_begin,
+                              b.text_end - b.text_begin) == 0;
+  }
+
+  // The rectangles of the output where this frame differs from the last one sent (each
+  // differing operation's old and new boxes, merged where they overlap); empty when the whole
+  // frame must be drawn: no last frame, another output or view, another sequence of
+  // operations, or most of the output changed.
+  std::vector<IRect> damage(int out_w, int out_h) const {
+    const size_t header = 8;
+    if (!last_valid || marks.size() != last_marks.size() || last_list.size() < header ||
+        !std::equal(frame_list.begin(), frame_list.begin() + header, last_list.begin()))
+      return {};
+    std::vector<IRect> rects;
+    auto add = [&](const Mark& m) {
+      const int x0 = std::max(0, static_cast<int>(std::floor(m.x0)));
+      const int y0 = std::max(0, static_cast<int>(std::floor(m.y0)));
+      const int x1 = std::min(out_w, static_cast<int>(std::ceil(m.x1)));
+      const int y1 = std::min(out_h, static_cast<int>(std::ceil(m.y1)));
+      if (x0 < x1 && y0 < y1) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    for (size_t i = 0; i < marks.size(); ++i)
+      if (!same_op(i)) {
+        add(marks[i]);
+        add(last_marks[i]);
+      }
+    // Overlapping rectangles become their bounding box, until none overlap.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t i = 0; i < rects.size() && !merged; ++i)
+        for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+          IRect &a = rects[i], &b = rects[j];
+          if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+            const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+            a = {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+            merged = true;
+          }
+        }
+    }
+    double area = 0;
+    for (const IRect& r : rects) area += static_cast<double>(r.w) * r.h;
+    if (rects.size() > kMaxDamageRects || area > kWholeShare * out_w * out_h) return {};
+    if (rects.empty()) rects.push_back({0, 0, 0, 0});  // same pixels, other numbers
+    return rects;
+  }
+
+  // The images' updates and the frame as one list and one pool, the frame drawn only where
+  // damage says (all of it when damage is empty).
+  void join(const std::vector<IRect>& damage) {
+    list.insert(list.end(), frame_list.begin(), frame_list.begin() + 7);
+    list.push_back(static_cast<double>(damage.size()));
+    for (const IRect& r : damage)
+      list.insert(list.end(), {static_cast<double>(r.x), static_cast<double>(r.y),
+                               static_cast<double>(r.w), static_cast<double>(r.h)});
+    list.insert(list.end(), frame_list.begin() + 8, frame_list.end());
     pool += frame_pool;
   }
 };
@@ -316,10 +415,14 @@ bool WebRenderer::draw(const Canvas& canvas, const View& view, int out_w, int ou
   const bool same = st.list.empty() && st.last_valid && st.frame_list == st.last_list &&
                     st.frame_pool == st.last_pool;
   if (same) return false;
+  // An image that changed may show anywhere: the whole frame is drawn.
+  const std::vector<IRect> damage =
+      st.list.empty() ? st.damage(out_w, out_h) : std::vector<IRect>{};
   st.last_list = st.frame_list;
   st.last_pool = st.frame_pool;
+  st.last_marks = st.marks;
   st.last_valid = st.list.empty();  // text offsets counted past images' texts compare unlike
-  st.join();
+  st.join(damage);
   js_draw_list(st.list.data(), static_cast<int>(st.list.size()), st.pool.data(),
                static_cast<int>(st.pool.size()));
   return true;
@@ -353,7 +456,7 @@ bool WebRenderer::screenshot(const Canvas& canvas, const View& view, int width, 
     error = "nothing to draw";
     return false;
   }
-  st.join();
+  st.join({});
   char why[512] = {};
   bool ok = js_screenshot_list(st.list.data(), static_cast<int>(st.list.size()), st.pool.data(),
                                static_cast<int>(st.pool.size()), width, height, file.c_str(), why,

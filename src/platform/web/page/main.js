@@ -63,6 +63,7 @@
       return dump;
     };
     api.saveNow = () => mod._pr_web_save_now();
+    api.drawWhole = () => mod._pr_web_draw_whole();
     // Where a script's tap-on would aim, in the page's CSS pixels.
     api.where = (kind, fields) => {
       const words = Object.entries(fields || {}).map(([k, v]) => k + "=" + v).join(" ");

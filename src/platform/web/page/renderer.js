@@ -8,7 +8,7 @@ window.PebbleRenderer = (function () {
   const FRAME = 1, IMAGE = 2, TEXT = 3, FILL = 4, IMAGE_BEGIN = 5, IMAGE_END = 6, IMAGE_DRAW = 7;
   const ADDITIVE = 1, SMOOTH = 2;
   // Operation sizes, code included.
-  const SIZE = [0, 7, 18, 16, 7, 4, 1, 11];  // a text line adds 3 a glyph
+  const SIZE = [0, 8, 18, 16, 7, 4, 1, 11];  // a frame adds 4 a damaged rectangle, a text 3 a glyph
 
   let manifest = null;
   let svgs = [];         // [sprite][frame]: decoded pictures
@@ -296,8 +296,18 @@ window.PebbleRenderer = (function () {
             use(ctx);
           }
           toIdentity(); alpha(1); op("source-over"); fill("#000");
-          g.fillRect(0, 0, w, h);  // the bars around the view are black
-          g.save();
+          const n = f[at + 7];
+          if (n > 0) {
+            // Only where the frame differs from the one on the canvas: the rest stays.
+            g.save();
+            g.beginPath();
+            for (let k = 0, r = at + 8; k < n; ++k, r += 4) g.rect(f[r], f[r + 1], f[r + 2], f[r + 3]);
+            g.clip();
+            g.fillRect(0, 0, w, h);
+          } else {
+            g.fillRect(0, 0, w, h);  // the bars around the view are black
+            g.save();
+          }
           g.beginPath();
           g.rect(f[at + 3], f[at + 4], f[at + 5], f[at + 6]);
           g.clip();
@@ -382,7 +392,7 @@ window.PebbleRenderer = (function () {
         default:
           throw new Error("unknown drawing operation " + code);
       }
-      at += code === TEXT ? TEXT_SIZE + 3 * f[at + 15] : SIZE[code];
+      at += code === TEXT ? TEXT_SIZE + 3 * f[at + 15] : code === FRAME ? 8 + 4 * f[at + 7] : SIZE[code];
     }
     if (clipped) ctx.restore();
     use(ctx);
