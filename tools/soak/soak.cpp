@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   Player player(host);
 
   nlohmann::json last_counters;
-  std::size_t first_entities = 0;
+  std::map<std::string, int> first_kinds;
   long first_rss = 0, peak_rss = 0;
   long minute = 0;
   for (long hour = 1; hour <= hours; ++hour) {
@@ -258,11 +259,12 @@ int main(int argc, char** argv) {
                   (b.contains(it.key()) ? b[it.key()].dump().substr(0, 80) : "missing") + ";";
       fault(hour, "a restart changed" + diff);
     }
-    std::size_t entities = pr::dump_state(player.world(), host.recorder())["entities"].size();
+    std::map<std::string, int> kinds;
+    for (const auto& e : after["entities"]) ++kinds[e["kind"].get<std::string>()];
+    std::size_t entities = after["entities"].size();
     long rss = resident_kib();
     peak_rss = std::max({peak_rss, rss, rss_with_records});
     if (hour == 1) {
-      first_entities = entities;
       first_rss = rss;
     }
     std::printf("hour %ld: frames %ld, ore %.6g, taps %.0f, entities %zu, memory %ld KiB "
@@ -270,9 +272,20 @@ int main(int argc, char** argv) {
                 hour, player.frame(), before["global"]["ore_count"].get<double>(),
                 controller["ore_count_clicks"].get<double>(), entities, rss, rss_with_records);
     std::fflush(stdout);
-    if (entities != first_entities)
-      fault(hour, "the game holds " + std::to_string(entities) + " entities at rest, not " +
-                      std::to_string(first_entities));
+    if (hour == 1) first_kinds = kinds;
+    // The rows on offer follow the player's progress, bounded by the catalogues (50 items,
+    // one upgrade row each at a time, 17 global upgrades); every other kind stays as it was.
+    const std::map<std::string, int> rows = {{"shop_tab", 50}, {"upgrade_tab", 50},
+                                             {"upgrade_tab_main", 17}};
+    std::string which;
+    for (const auto& [k, n] : kinds) {
+      auto row = rows.find(k);
+      if (row != rows.end() ? n > row->second : first_kinds[k] != n)
+        which += " " + k + " " + std::to_string(first_kinds[k]) + "->" + std::to_string(n);
+    }
+    for (const auto& [k, n] : first_kinds)
+      if (!kinds.count(k) && !rows.count(k)) which += " " + k + " " + std::to_string(n) + "->0";
+    if (!which.empty()) fault(hour, "the entities at rest changed:" + which);
     // The game's own memory is flat from the first hour on: a few MiB of allocator slack.
     if (rss > first_rss + 8 * 1024)
       fault(hour, "memory grew from " + std::to_string(first_rss) + " to " + std::to_string(rss) +
