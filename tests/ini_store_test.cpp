@@ -224,5 +224,28 @@ TEST_F(IniStoreOverMemoryTest, KeysThatOpenWithAByteOrderMarkReadBackAsWritten) 
   EXPECT_TRUE(log.lines.empty());
 }
 
+// Sections without keys exist for section_exists and must go on existing once written back,
+// the unnamed one of a bare "[]" among them.
+TEST_F(IniStoreOverMemoryTest, SectionsWithoutKeysSurviveARewrite) {
+  const std::string files[] = {"[]\n", "[]\n[s]\na=1\n", "[s]\n[]\n", "[empty]\n[s]\na=1\n"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    bytes->files["Save.sav"] = file;
+    store->open("Save.sav");
+    const bool unnamed = store->section_exists(""), named = store->section_exists("empty");
+    store->write_real("t", "changed", 1);  // so the file is written back
+    store->close();
+    const std::string written = bytes->files["Save.sav"];
+    store->open("Save.sav");
+    EXPECT_EQ(store->section_exists(""), unnamed) << written;
+    EXPECT_EQ(store->section_exists("empty"), named) << written;
+    EXPECT_EQ(store->read_real("t", "changed", 0), 1) << written;
+    store->close();
+    IniDocument doc;
+    EXPECT_EQ(parse_ini(written, false, doc), 0) << written;
+    bytes->files.erase("Save.sav");
+  }
+}
+
 }  // namespace
 }  // namespace pr

@@ -277,6 +277,9 @@ std::string serialize_ini(const IniDocument& doc) {
   // Keys without a section have to come before the first header.
   auto global = doc.sections.find(std::string_view());
   if (global != doc.sections.end()) write_keys(global->second);
+  // An unnamed section without keys (read from a bare "[]") still exists for the reader; with
+  // nothing written for it, it would be gone at the next read. Its empty header keeps it.
+  if (global != doc.sections.end() && global->second.order.empty()) out += "[]\n";
   // A first key that opens with U+FEFF would be read as the file's byte-order mark and lose it
   // (or turn into a header or a comment): a mark of our own goes first, and the reader drops
   // only that one.
