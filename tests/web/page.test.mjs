@@ -75,6 +75,21 @@ test("the page loads with no error, taps the ore, buys a pickaxe, and keeps it a
   await context.close();
 });
 
+// (Headless Chromium lets an audio context run before any user activation, so the wait for
+// the first tap cannot be seen here; docs/web.md says how the page waits for it.)
+test("taps on the ore play their cues from the game's synthesis", async () => {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const page = await open(context);
+  await waitFrames(page, 5);
+  assert.equal(await page.evaluate(() => window.pebblerage.sound.buffers.size), 0);
+  for (let i = 0; i < 3; ++i) await click(page, "ore");
+  await page.waitForFunction(() => window.pebblerage.sound.running());
+  // Each tap starts a voice of a tap cue, whose samples came from the game's synthesis.
+  assert.ok(await page.evaluate(() => window.pebblerage.sound.buffers.size) > 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test("a finger taps the ore as the mouse does", async () => {
   const context = await browser.newContext({ viewport: { width: 412, height: 732 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
   const page = await open(context);
