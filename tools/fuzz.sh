@@ -6,6 +6,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SECONDS_EACH="${1:-20}"
+cd "$ROOT"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 WORK="$(mktemp -d)"
