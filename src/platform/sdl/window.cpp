@@ -53,6 +53,11 @@ bool display_named() {
 
 }  // namespace
 
+void show_refusal_box(const std::string& message) {
+  if (!display_named()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Pebblerage", message.c_str(), nullptr);
+}
+
 // SDL with a window and its renderer, torn down in reverse.
 struct Window::Sdl {
   SDL_Window* window = nullptr;

@@ -40,6 +40,10 @@ struct WindowEvents {
 // covers the window keeps from the game), not one of the window's own.
 bool is_player_input(const SDL_Event& e);
 
+// Shows a refused start in a message box for a player without a terminal, when there is a
+// display to show it on; without one it returns at once.
+void show_refusal_box(const std::string& message);
+
 class Window {
  public:
   // Opens SDL's video, the window and its renderer, and the audio device. Null when that
