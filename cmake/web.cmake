@@ -19,7 +19,8 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   src/social/*.cpp src/stats/*.cpp src/sound/*.cpp src/platform/headless/*.cpp
   src/platform/web/*.cpp)
 list(APPEND WEB_SOURCES
-  src/platform/system/ini_file.cpp src/platform/system/settings_file.cpp
+  src/platform/system/game_data.cpp src/platform/system/ini_file.cpp
+  src/platform/system/settings_file.cpp
   src/platform/system/stop_signal.cpp
   src/runner/script.cpp src/runner/dump.cpp src/runner/session.cpp src/runner/web_host.cpp
   src/web_main.cpp)

@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
     if (failure.held) {
       std::cerr << "pebblerage: another game is already running on "
                 << pr::terminal_text(o.run.data_dir.string()) << "\n";
+      // Started from the menu, the player sees no terminal: the second click would seem to do
+      // nothing at all.
+      if (o.from_menu)
+        pr::show_refusal_box("Pebblerage is already running: close its window before starting "
+                             "the game again.");
     } else {
       std::cerr << "pebblerage: cannot use the data directory "
                 << pr::terminal_text(o.run.data_dir.string()) << ": "

@@ -519,6 +519,52 @@ TEST(DesktopBinary, AWindowOfAnotherShapeShowsTheNearestSupportedLayoutWhole) {
   }
 }
 
+TEST(DesktopBinary, KeysTapTheOreScrollTheShopPressTheButtonsAndCloseAPopup) {
+  if (!have_xvfb() || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed (./check installs both)";
+  TempDir dir;
+  // One achievement waits in the cup: the script claims it, which opens its popup.
+  write_save(dir, "[achiev_ready_list]\n0=1\n1=\"2 0-90\"\n");
+  // Each dump is the sign that the keys before it were seen: the harness presses the next
+  // keys only once it exists. Five seconds of frames between two dumps leave the keys time
+  // to arrive on a busy machine.
+  std::vector<std::string> keys = {"Escape", "space space space", "1", "Next", "3"};
+  std::string script = "frames 30\ntap-on achiev_cup\nframes 30\ndump " + (dir / "d0.json") + "\n";
+  for (size_t i = 1; i <= keys.size(); ++i)
+    script += "frames 150\ndump " + (dir / ("d" + std::to_string(i) + ".json")) + "\n";
+  std::string harness = game_command(dir, script, "--display 540x960") + " &\npid=$!\n";
+  // A game that ended early ends the wait too (its failure is then its exit code).
+  auto wait_for = [&](const std::string& file) {
+    return "until [ -f " + shell_quote(dir / file) +
+           " ] || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done\n";
+  };
+  harness += wait_for("d0.json");
+  harness += "xdotool search --sync --name '^Pebblerage$' windowfocus --sync\n";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    harness += wait_for("d" + std::to_string(i) + ".json");
+    harness += "xdotool key " + keys[i] + "\n";
+  }
+  harness += "wait $pid\n";  // the script's exit code is the harness's
+  write_file(dir.path() / "harness.sh", harness);
+  ASSERT_EQ(run_shell(in_xvfb("sh " + shell_quote(dir / "harness.sh"), "1080x1920"), dir), 0)
+      << read_file(dir.path() / "err.txt");
+
+  std::vector<nlohmann::json> d;
+  for (size_t i = 0; i <= keys.size(); ++i)
+    d.push_back(test::read_json(dir / ("d" + std::to_string(i) + ".json")));
+  auto global = [&](size_t i, const char* field) { return d[i]["global"][field].get<double>(); };
+  auto shop_y = [&](size_t i) { return test::entity(d[i], "shop")["y"].get<double>(); };
+
+  ASSERT_EQ(global(0, "popup_open"), 1) << "the claimed achievement's popup is open";
+  EXPECT_EQ(global(1, "popup_open"), 0) << "Escape closes it, as the back key";
+  // Three presses of Space, three taps on the ore.
+  EXPECT_EQ(test::entity(d[2], "controller")["ore_count_clicks"].get<double>(), 3);
+  EXPECT_EQ(global(3, "screen"), 1) << "1 opens the shop";
+  // Page Down moves the rows up, past a screenful (the list starts at its top).
+  EXPECT_LT(shop_y(4), shop_y(3) - 600);
+  EXPECT_EQ(global(5, "screen"), 3) << "3 opens the statistics";
+}
+
 TEST(DesktopBinary, WithoutASoundCardOnlyTheGamesOwnLineIsPrinted) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed (./check installs xvfb)";
   TempDir dir;

@@ -10,6 +10,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfmt-dev libfast-float-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-paratype
+  librsvg2-bin  # the installed icon's sizes, rasterized from its SVG
+  dpkg-dev      # dpkg-shlibdeps: the Debian package's library dependencies
 )
 # How long to wait, in seconds, for another installation (unattended upgrades, apt in
 # another terminal) to let go of the package manager.

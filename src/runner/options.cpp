@@ -80,7 +80,7 @@ std::optional<std::string_view> option_without_value(const std::vector<std::stri
 std::string usage_text() {
   return "Usage: pebblerage [--headless] [--script FILE] [--data-dir DIR] [--lang CODE]\n"
          "                  [--display WxH] [--seed N] [--settings FILE]\n"
-         "                  [--help] [--version]\n"
+         "                  [--from-menu] [--help] [--version]\n"
          "\n"
          "  --headless       run without a window; with --script plays the scenario, without\n"
          "                   it plays a short demo (20 taps on the ore, 3 seconds)\n"
@@ -92,6 +92,8 @@ std::string usage_text() {
          "  --display WxH    the display size in pixels (headless default 1080x1920)\n"
          "  --seed N         seed the random generator with N (default: the clock)\n"
          "  --settings FILE  the build settings (default: settings.ini of the game's data)\n"
+         "  --from-menu      started from the desktop menu: a start that is refused (another\n"
+         "                   game already runs) is also shown in a message box\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"
@@ -125,11 +127,12 @@ std::string default_language(const EnvLookup& env) {
 ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup& env) {
   CLI::App app("pebblerage");
   app.set_help_flag();  // --help is ours, so its text matches the documentation
-  bool help = false, version = false, headless = false;
+  bool help = false, version = false, headless = false, from_menu = false;
   std::string script_v, data_dir_v, lang_v, display_v, seed_v, settings_v;
   app.add_flag("--help", help);
   app.add_flag("--version", version);
   app.add_flag("--headless", headless);
+  app.add_flag("--from-menu", from_menu);
   CLI::Option* script = app.add_option("--script", script_v);
   CLI::Option* data_dir = app.add_option("--data-dir", data_dir_v);
   CLI::Option* lang = app.add_option("--lang", lang_v);
@@ -160,6 +163,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
 
   Options& o = r.options;
   o.headless = headless;
+  o.from_menu = from_menu;
   if (script->count()) {
     if (script_v.empty()) return missing_value("--script");
     o.run.script = script_v;

@@ -22,6 +22,8 @@ struct RunOptions {
 // The parsed command line.
 struct Options {
   bool headless = false;
+  // Started from the desktop's menu entry, with no terminal to read what went wrong.
+  bool from_menu = false;
   RunOptions run;
 };
 

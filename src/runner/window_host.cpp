@@ -69,6 +69,7 @@ bool WindowHost::screenshot(const std::string& file, std::string& error) {
 
 void WindowHost::restart() {
   house_ads_.reset();
+  keys_.reset();
   session_.restart(fps());
   window_.restarted(session_.platform().canvas);
 }
@@ -86,6 +87,8 @@ bool WindowHost::frame() {
   Canvas& canvas = session_.platform().canvas;
   WindowEvents events;
   if (!window_.begin_frame(w.input, canvas, w.view, events)) return false;
+  keys_.add(events);
+  keys_.apply(w);
   for (int i = 0; i < events.sound_toggles; ++i)
     if (Controller* c = w.first<Controller>()) c->toggle_sound();
   session_.platform().fps = fps();

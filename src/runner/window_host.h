@@ -11,6 +11,7 @@
 #include "platform/sdl/window.h"
 #include "platform/system/browser_launcher.h"
 #include "runner/host.h"
+#include "runner/key_taps.h"
 #include "runner/options.h"
 #include "runner/session.h"
 
@@ -48,6 +49,7 @@ class WindowHost final : public ScriptHost {
   Session session_;
   HouseAds house_ads_{session_.ads(), session_.recorder()};
   BrowserLauncher launcher_;  // the system browser, for the addresses and posts opened
+  KeyTaps keys_;  // the keys that tap the game's things and turn the wheel
   std::optional<double> fps_override_;
   int64_t frames_since_trim_ = 0;
 };

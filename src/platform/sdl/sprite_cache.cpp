@@ -16,6 +16,7 @@
 
 #include "engine/terminal_text.h"
 #include "platform/sdl/ttf_text_metrics.h"
+#include "platform/system/game_data.h"
 
 namespace pr {
 
@@ -265,13 +266,7 @@ bool write_png(const std::string& file, const Image& image, std::string& error) 
   return ok;
 }
 
-std::string default_asset_dir() {
-#ifdef PEBBLERAGE_ASSET_DIR
-  return PEBBLERAGE_ASSET_DIR;
-#else
-  return "assets";
-#endif
-}
+std::string default_asset_dir() { return game_data_dir().string(); }
 
 std::string sprite_file(const std::string& asset_dir, SpriteId sprite, int frame) {
   return (fs::path(asset_dir) / "sprites" / std::string(sprite_info(sprite).name) /

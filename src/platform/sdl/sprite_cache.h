@@ -46,7 +46,7 @@ SplitCover split_cover(const Image& img, int cell = 16);
 bool read_png(const std::string& file, Image& out, std::string& error);
 bool write_png(const std::string& file, const Image& image, std::string& error);
 
-// The folder with the game's art, as the build knows it.
+// The folder with the game's art: beside an installed program, else the source tree's.
 std::string default_asset_dir();
 // Where the SVG of a sprite frame lives: <asset_dir>/sprites/<name>/<frame>.svg.
 std::string sprite_file(const std::string& asset_dir, SpriteId sprite, int frame);

@@ -26,6 +26,23 @@ constexpr double kWindowShareOfScreen = 0.85;
 
 int64_t ticks() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
+// A list key as notches of the mouse wheel (positive moves the list down, showing the rows
+// above); 0 for any other key. An arrow is a notch (about a row and a quarter); a page, two
+// (a screenful of rows: a glide covers the square of its speed); Home and End, enough to
+// glide past either end of the longest list, from where it eases back to its bound.
+double scroll_notches(SDL_Scancode key) {
+  constexpr double kPage = 2, kWhole = 400;
+  switch (key) {
+    case SDL_SCANCODE_UP: return 1;
+    case SDL_SCANCODE_DOWN: return -1;
+    case SDL_SCANCODE_PAGEUP: return kPage;
+    case SDL_SCANCODE_PAGEDOWN: return -kPage;
+    case SDL_SCANCODE_HOME: return kWhole;
+    case SDL_SCANCODE_END: return -kWhole;
+    default: return 0;
+  }
+}
+
 // How long the notice of an F12 screenshot stays: three seconds at 60 frames a second.
 constexpr int kNoticeFrames = 180;
 
@@ -52,6 +69,11 @@ bool display_named() {
 }
 
 }  // namespace
+
+void show_refusal_box(const std::string& message) {
+  if (!display_named()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Pebblerage", message.c_str(), nullptr);
+}
 
 // SDL with a window and its renderer, torn down in reverse.
 struct Window::Sdl {
@@ -271,7 +293,7 @@ void Window::handle(const SDL_Event& e, Input& in, Canvas& canvas, const View& v
       renderer_.reset(canvas, true);
       break;
     case SDL_KEYDOWN:
-      if (!e.key.repeat) key(e.key.keysym, in, canvas, view, events);
+      key(e.key.keysym, e.key.repeat != 0, in, canvas, view, events);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -311,9 +333,36 @@ void Window::handle(const SDL_Event& e, Input& in, Canvas& canvas, const View& v
   }
 }
 
-void Window::key(const SDL_Keysym& k, Input& in, const Canvas& canvas, const View& view,
-                 WindowEvents& events) {
+void Window::key(const SDL_Keysym& k, bool repeat, Input& in, const Canvas& canvas,
+                 const View& view, WindowEvents& events) {
+  // The list keys go on while held, as a wheel turned on; every other key acts once a press.
+  if (double notches = scroll_notches(k.scancode); notches != 0) {
+    events.scroll_notches += notches;
+    return;
+  }
+  if (repeat) return;
   switch (k.scancode) {
+    case SDL_SCANCODE_SPACE:
+      events.key_taps.push_back(KeyTap::ore);
+      return;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      events.key_taps.push_back(KeyTap::enter);
+      return;
+    // The digits by their place, so that they work on every layout.
+    case SDL_SCANCODE_1:
+    case SDL_SCANCODE_KP_1:
+      events.key_taps.push_back(KeyTap::shop);
+      return;
+    case SDL_SCANCODE_2:
+    case SDL_SCANCODE_KP_2:
+      events.key_taps.push_back(KeyTap::upgrades);
+      return;
+    case SDL_SCANCODE_3:
+    case SDL_SCANCODE_KP_3:
+      events.key_taps.push_back(KeyTap::stats);
+      return;
     case SDL_SCANCODE_ESCAPE:
     case SDL_SCANCODE_BACKSPACE:
     case SDL_SCANCODE_AC_BACK:

@@ -31,14 +31,31 @@ struct WindowSettings {
   std::string data_dir;       // holds the sprite cache and F12's screenshots
 };
 
+// A key that acts as a tap on one of the game's things, which the host finds.
+enum class KeyTap {
+  ore,       // Space
+  enter,     // Enter: a popup's main button while one is open, else the ore
+  shop,      // 1
+  upgrades,  // 2
+  stats,     // 3
+};
+
 // What the player asked for between two frames besides what goes into the game's input.
 struct WindowEvents {
-  int sound_toggles = 0;  // presses of M
+  int sound_toggles = 0;         // presses of M
+  std::vector<KeyTap> key_taps;  // in the order pressed; a held key is one press
+  // The list keys, as notches of the mouse wheel (positive: the list moves down, showing
+  // the rows above).
+  double scroll_notches = 0;
 };
 
 // Whether an event is the player's pointer, fingers or keys (what a house advertisement that
 // covers the window keeps from the game), not one of the window's own.
 bool is_player_input(const SDL_Event& e);
+
+// Shows a refused start in a message box for a player without a terminal, when there is a
+// display to show it on; without one it returns at once.
+void show_refusal_box(const std::string& message);
 
 class Window {
  public:
@@ -90,7 +107,7 @@ class Window {
   Window(const WindowSettings& settings, std::unique_ptr<Sdl> sdl);
   void handle(const SDL_Event& e, Input& input, Canvas& canvas, const View& view,
               WindowEvents& events);
-  void key(const SDL_Keysym& k, Input& input, const Canvas& canvas, const View& view,
+  void key(const SDL_Keysym& k, bool repeat, Input& input, const Canvas& canvas, const View& view,
            WindowEvents& events);
   PointerMapping mapping(const View& view) const;
   void to_output(double wx, double wy, double& px, double& py) const;

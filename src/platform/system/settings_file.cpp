@@ -3,17 +3,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/system/game_data.h"
 #include "platform/system/ini_file.h"
 
 namespace pr {
 
-std::filesystem::path default_settings_file() {
-#ifdef PEBBLERAGE_ASSET_DIR
-  return std::filesystem::path(PEBBLERAGE_ASSET_DIR) / "settings.ini";
-#else
-  return "assets/settings.ini";
-#endif
-}
+std::filesystem::path default_settings_file() { return game_data_dir() / "settings.ini"; }
 
 bool read_settings_file(const std::filesystem::path& file, SettingsFile& out, std::string& error) {
   std::error_code ec;
