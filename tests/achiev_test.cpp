@@ -16,6 +16,7 @@
 #include "headless_game.h"
 #include "shop/button_stats.h"
 #include "shop/shop.h"
+#include "upgrades/bonus_button.h"
 
 namespace pr::test {
 namespace {
@@ -175,13 +176,6 @@ TEST_F(AchievGame, LostImagesAreRenderedAgainAndTheGridIsMissingForOneFrame) {
   EXPECT_EQ(into_images, 0);
 }
 
-// Stands for the boost button, which the cup makes room for.
-class FakeBonusButton : public Entity {
- public:
-  static constexpr std::string_view kKind = "bonus_button";
-  FakeBonusButton() : Entity(kKind) {}
-};
-
 TEST_F(AchievGame, TheCupMakesRoomForTheBoostButton) {
   controller().ready_list().push_back("1 0-90");
   frames(1);
@@ -190,7 +184,7 @@ TEST_F(AchievGame, TheCupMakesRoomForTheBoostButton) {
   EXPECT_TRUE(cup.visible);
   EXPECT_EQ(cup.x, home);
   EXPECT_EQ(cup.y, 350);
-  world().create<FakeBonusButton>(0, 0);
+  world().create<BonusButton>(0, 0);  // the boost button, which the cup makes room for
   frames(1);
   EXPECT_EQ(cup.x, home - 168);
   global.boost_mode = 1;
