@@ -292,9 +292,51 @@
     document.title = "Pebblerage: script done";
   }
 
+  // ---- Offline ----
+
+  // The service worker keeps the build for offline starts. A newer build that it fetched
+  // during an earlier game waits; it takes over now, before this page's game starts, and the
+  // page loads again on its files. Once per tab's session, so a worker that never takes over
+  // cannot keep the page reloading. Resolves false when the page is about to reload.
+  async function latestBuild() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return true;
+    try {
+      const reg = await navigator.serviceWorker.getRegistration();
+      // Chromium may still show the waiting build as installing when the page starts; it is
+      // given a moment (its files are in the cache already), never the game's whole start.
+      const next = reg && (reg.waiting || reg.installing);
+      if (next && navigator.serviceWorker.controller && !sessionStorage.getItem("pebblerage-took-over")) {
+        if (next.state === "installing") {
+          await new Promise((resolve) => {
+            next.addEventListener("statechange", () => { if (next.state !== "installing") resolve(); });
+            setTimeout(resolve, 5000);
+          });
+        }
+        if (next.state === "installed") {
+          sessionStorage.setItem("pebblerage-took-over", "1");
+          await new Promise((resolve) => {
+            navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true });
+            next.postMessage({ type: "take-over" });
+            setTimeout(resolve, 3000);
+          });
+          location.reload();
+          return false;
+        }
+      }
+      sessionStorage.removeItem("pebblerage-took-over");
+    } catch (e) { /* no worker: the page plays from the network */ }
+    navigator.serviceWorker.register("sw.js").catch((e) => console.log("no offline copy: " + e.message));
+    return true;
+  }
+
   const q = new URLSearchParams(location.search);
   if (q.has("script")) runFromAddress(q);
   else if (q.has("runner")) { canvas.style.display = "none"; api.ready = true; }  // scripts only
-  else if (navigator.locks && navigator.locks.request) withLocks();
-  else withChannel();
+  else {
+    latestBuild().then((start) => {
+      if (!start) return;
+      if (navigator.locks && navigator.locks.request) withLocks();
+      else withChannel();
+    });
+  }
 })();
