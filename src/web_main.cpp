@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "core/globals.h"
 #include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
@@ -148,6 +149,21 @@ EMSCRIPTEN_KEEPALIVE void pr_web_wheel(double notches) {
 // The back key (Escape, Backspace).
 EMSCRIPTEN_KEEPALIVE void pr_web_back() {
   if (!takes_input()) page().host->game().world().input.back = true;
+}
+
+// Whether the back key would do nothing in the game (the main screen, no popup): a phone's
+// back then leaves the page.
+EMSCRIPTEN_KEEPALIVE int pr_web_back_goes_nowhere() {
+  Page& p = page();
+  if (takes_input()) return 0;
+  const pr::Controller* c = p.host->game().world().first<pr::Controller>();
+  return c && c->back_goes_nowhere() ? 1 : 0;
+}
+
+// Whether a boost runs: the page keeps the screen awake meanwhile.
+EMSCRIPTEN_KEEPALIVE int pr_web_boosting() {
+  Page& p = page();
+  return p.host && !p.host->game().closed() && pr::global.boost_mode == 1 ? 1 : 0;
 }
 
 // The sound key (M).

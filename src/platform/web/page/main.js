@@ -81,12 +81,35 @@
       return;
     }
 
+    // The screen stays on while a boost runs and the page shows (a Screen Wake Lock); the
+    // browser lets go of it when the page hides, and so does the page when the boost ends.
+    let wakeLock = null, asking = false;
+    const keepAwake = (want) => {
+      if (want && document.visibilityState === "visible" && !wakeLock && !asking &&
+          navigator.wakeLock && navigator.wakeLock.request) {
+        asking = true;
+        navigator.wakeLock.request("screen").then((lock) => {
+          asking = false;
+          wakeLock = lock;
+          lock.addEventListener("release", () => { if (wakeLock === lock) wakeLock = null; });
+        }, () => { asking = false; });
+      } else if ((!want || document.visibilityState !== "visible") && wakeLock) {
+        const lock = wakeLock;
+        wakeLock = null;
+        lock.release().catch(() => {});
+      }
+    };
+    api.awake = () => wakeLock !== null;
+
     // Frames: every animation frame asks the game whether one is due on its grid of 30 a
     // second; none while the page is hidden.
     let raf = 0;
     const tick = (now) => {
       raf = requestAnimationFrame(tick);
-      if (mod._pr_web_tick(now)) ++api.frames;
+      if (mod._pr_web_tick(now)) {
+        ++api.frames;
+        keepAwake(mod._pr_web_boosting() === 1);
+      }
     };
     const run = () => { if (!raf) raf = requestAnimationFrame(tick); };
     const halt = () => { if (raf) cancelAnimationFrame(raf); raf = 0; };
@@ -144,11 +167,23 @@
       if (e.key === "m" || e.key === "M" || (!latin && e.code === "KeyM")) mod._pr_web_toggle_sound();
     });
 
+    // A phone's back gesture or button is the game's back key: an entry of the page's own
+    // in its history catches it. Where the game has nowhere to go back to (the main screen,
+    // no popup) the back goes through and leaves the page, as the platform leaves an app.
+    history.replaceState({ pebblerage: "base" }, "");
+    history.pushState({ pebblerage: "game" }, "");
+    window.addEventListener("popstate", () => {
+      if (mod._pr_web_back_goes_nowhere()) { history.back(); return; }
+      mod._pr_web_back();
+      history.pushState({ pebblerage: "game" }, "");
+    });
+
     // Hidden: the game's pause and its saves (phones often never send pagehide), then no
     // frames; shown: no catch-up, and the frame rate measured afresh.
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") {
         halt();
+        keepAwake(false);
         mod._pr_web_hidden();
         sound.setHidden(true);
       } else {

@@ -224,7 +224,10 @@ window.PebbleRenderer = (function () {
             use(ctx);
           }
           toIdentity(); alpha(1); op("source-over"); fill("#000");
-          g.fillRect(0, 0, w, h);  // the bars around the view are black
+          // The view is drawn on black, as the desktop's is; the bars around it are left
+          // clear, so the page's backdrop (the cave) shows through them.
+          g.clearRect(0, 0, w, h);
+          g.fillRect(f[at + 3], f[at + 4], f[at + 5], f[at + 6]);
           g.save();
           g.beginPath();
           g.rect(f[at + 3], f[at + 4], f[at + 5], f[at + 6]);
