@@ -153,3 +153,58 @@ for (const [shape, options] of [["9x20", phone], ["9x16", { ...phone, viewport: 
     }
   });
 }
+
+// Records what the page hands to the share sheet (where it has one) and to new tabs.
+function shareStubs(withShare) {
+  window.shared = [];
+  window.opened = [];
+  window.open = (url) => { window.opened.push(url); return null; };
+  if (withShare) navigator.share = (data) => { window.shared.push(data); return Promise.resolve(); };
+  else delete Navigator.prototype.share;
+}
+
+test("posts go through the share sheet where there is one, and pay as the game pays", async () => {
+  const paid = {};
+  for (const { post, open, button, withShare } of [
+    { post: "feed", open: ["achiev_cup"], button: "sharing_fb_achiev", withShare: true },
+    { post: "feed", open: ["achiev_cup"], button: "sharing_fb_achiev", withShare: false },
+    { post: "tweet", open: ["achiev_cup"], button: "sharing_tw_achiev", withShare: true },
+    { post: "tweet", open: ["achiev_cup"], button: "sharing_tw_achiev", withShare: false },
+  ]) {
+    const label = `${post}, ${withShare ? "with" : "without"} a share sheet`;
+    const { context, page } = await openPhone("[obj_controller]\nore_count=5000\n" + achievementReady,
+                                              { stubs: [shareStubs.toString(), `shareStubs(${withShare});`].join("\n") });
+    await waitFrames(page, 10);
+    for (const kind of open) { await tap(page, kind); await waitFrames(page, 31); }
+    const before = (await state(page)).global.ore_count;
+    await tap(page, button);
+    await waitFrames(page, 20);
+    const { shared, opened } = await page.evaluate(() => ({ shared: window.shared, opened: window.opened }));
+    const s = await state(page);
+    if (withShare) {
+      assert.equal(opened.length, 0, label);
+      assert.equal(shared.length, 1, label);
+      assert.ok(shared[0].text.length > 0 && /^https?:\/\//.test(shared[0].url), `${label}: ${JSON.stringify(shared)}`);
+    } else {
+      assert.equal(shared.length, 0, label);
+      assert.equal(opened.length, 1, label);
+    }
+    (paid[post] ??= []).push(s.global.ore_count - before);
+    assert.deepEqual(page.problems, [], label);
+    await context.close();
+  }
+  for (const post of ["feed", "tweet"]) assert.equal(paid[post][0], paid[post][1], `${post} pays the same`);
+});
+
+test("a suspended sound resumes on the next finger's release", async () => {
+  const { context, page } = await openPhone("[obj_controller]\nore_count=5\n");
+  const ore = await where(page, "ore");
+  await page.touchscreen.tap(ore.x, ore.y);
+  await page.waitForFunction(() => window.pebblerage.sound.ctx.state === "running");
+  // The lock screen or a call suspends it.
+  await page.evaluate(() => window.pebblerage.sound.ctx.suspend());
+  await page.waitForFunction(() => window.pebblerage.sound.ctx.state === "suspended");
+  await page.touchscreen.tap(ore.x, ore.y);
+  await page.waitForFunction(() => window.pebblerage.sound.ctx.state === "running");
+  await context.close();
+});
