@@ -11,6 +11,7 @@
 
 #include "core/controller.h"
 #include "core/globals.h"
+#include "core/save_check.h"
 #include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
@@ -238,6 +239,25 @@ EMSCRIPTEN_KEEPALIVE int pr_web_where(const char* kind, const char* fields, doub
   xy[0] = m.placement.x + (at->first - m.view.left) * m.placement.scale;
   xy[1] = m.placement.y + (at->second - m.view.top) * m.placement.scale;
   return 1;
+}
+
+// Why a text offered as the save (an imported file) is not one; "" when it may be taken.
+EMSCRIPTEN_KEEPALIVE const char* pr_web_refuse_save(const char* text) {
+  static std::string why;
+  why = pr::refuse_save_text(text);
+  return why.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int pr_web_max_save_bytes() { return static_cast<int>(pr::kMaxImportedSaveBytes); }
+
+// Ends the played game without its closing saves (an imported save is about to replace
+// them); pr_web_start starts the next one.
+EMSCRIPTEN_KEEPALIVE void pr_web_discard() {
+  Page& p = page();
+  p.sound.stop_all();
+  p.pointer.reset();
+  p.host.reset();
+  pr_web_shown();
 }
 
 // Writes the quick and full saves now.

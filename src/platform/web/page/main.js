@@ -76,10 +76,14 @@
     let [w, h] = devicePixels();
     canvas.width = w;
     canvas.height = h;
-    if (startFn(mod)(0, language(), 0, 0, w, h, "", PLAYER_PREFIX) !== 0) {
+    const start = () => {
+      if (startFn(mod)(0, language(), 0, 0, w, h, "", PLAYER_PREFIX) === 0) return true;
       showNotice(mod.UTF8ToString(mod._pr_web_script_errors()));
-      return;
-    }
+      return false;
+    };
+    if (!start()) return;
+    // The browser may clear a site's storage when it runs short; a played game asks it not to.
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
 
     // The screen stays on while a boost runs and the page shows (a Screen Wake Lock); the
     // browser lets go of it when the page hides, and so does the page when the boost ends.
@@ -178,6 +182,11 @@
       history.pushState({ pebblerage: "game" }, "");
     });
 
+    saveMenu(mod, () => {
+      halt();
+      mod._pr_web_discard();
+    }, () => { if (start()) run(); });
+
     // Hidden: the game's pause and its saves (phones often never send pagehide), then no
     // frames; shown: no catch-up, and the frame rate measured afresh.
     document.addEventListener("visibilitychange", () => {
@@ -202,6 +211,72 @@
       if (!e.persisted) return;
       mod._pr_web_restart();
       run();
+    });
+  }
+
+  // ---- The save as a file ----
+
+  const SAVE_KEY = PLAYER_PREFIX + "Save.sav";
+  const BACKUP_KEY = PLAYER_PREFIX + "Save.sav.backup";
+
+  // A small menu beside the game: the save exported as a file, or a file imported as the
+  // save. An import ends the game without its closing saves (they would write over the
+  // imported one), keeps the current save as a backup, and starts the game on the file, which
+  // the game reads as it reads any save, damaged lines and all. A file that is no save
+  // changes nothing, and the menu says why.
+  function saveMenu(mod, stop, startAgain) {
+    const button = document.getElementById("menu-button");
+    const menu = document.getElementById("menu");
+    const note = document.getElementById("menu-note");
+    const file = document.getElementById("import-file");
+    button.hidden = false;
+    const say = (text) => { note.textContent = text; api.menuNote = text; };
+    button.addEventListener("click", () => {
+      menu.style.display = menu.style.display === "flex" ? "none" : "flex";
+      say("");
+    });
+    document.getElementById("export-save").addEventListener("click", () => {
+      mod._pr_web_save_now();
+      const text = localStorage.getItem(SAVE_KEY) || "";
+      const a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      a.download = "pebblerage.sav";
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+      say("Save exported.");
+    });
+    document.getElementById("import-save").addEventListener("click", () => file.click());
+    file.addEventListener("change", async () => {
+      const f = file.files && file.files[0];
+      file.value = "";
+      if (!f) return;
+      if (f.size > mod._pr_web_max_save_bytes()) { say("The file is over 1 MiB: no save is that large."); return; }
+      let text;
+      try {
+        text = new TextDecoder("utf-8", { fatal: true }).decode(await f.arrayBuffer());
+      } catch (e) {
+        say("The file is not text (UTF-8): it is no Pebblerage save.");
+        return;
+      }
+      // On the heap, not the stack: a save may be as large as a megabyte.
+      const bytes = mod.lengthBytesUTF8(text) + 1, at = mod._malloc(bytes);
+      mod.stringToUTF8(text, at, bytes);
+      const why = mod.UTF8ToString(mod._pr_web_refuse_save(at));
+      mod._free(at);
+      if (why) { say(why); return; }
+      stop();
+      const current = localStorage.getItem(SAVE_KEY);
+      try {
+        if (current !== null) localStorage.setItem(BACKUP_KEY, current);
+        localStorage.setItem(SAVE_KEY, text);
+        say("Save imported; the one before is kept as a backup.");
+      } catch (e) {
+        say("The browser's storage is full: the save was not imported.");
+      }
+      startAgain();
+      api.imports = (api.imports || 0) + 1;
     });
   }
 
