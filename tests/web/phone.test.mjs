@@ -208,3 +208,40 @@ test("a suspended sound resumes on the next finger's release", async () => {
   await page.waitForFunction(() => window.pebblerage.sound.ctx.state === "running");
   await context.close();
 });
+
+// A stand-in Screen Wake Lock that counts what the page asks for and lets go of.
+function wakeLockStub() {
+  window.wake = { requested: 0, released: 0 };
+  const lock = () => {
+    const listeners = [];
+    return {
+      released: false,
+      addEventListener: (type, f) => { if (type === "release") listeners.push(f); },
+      release() { this.released = true; ++window.wake.released; listeners.forEach((f) => f()); return Promise.resolve(); },
+    };
+  };
+  Object.defineProperty(navigator, "wakeLock", {
+    value: { request: (type) => { ++window.wake.requested; return Promise.resolve(lock(type)); } },
+  });
+}
+
+test("a boost keeps the screen awake while the page shows", async () => {
+  const { context, page } = await openPhone("[obj_controller]\nore_count=123456\nore_per_second=250\n" + boostBought,
+                                            { stubs: wakeLockStub.toString() + "\nwakeLockStub();" });
+  await waitFrames(page, 40);
+  assert.equal(await page.evaluate(() => window.pebblerage.awake()), false);
+  await tap(page, "bonus_button");
+  await waitFrames(page, 30);
+  await tap(page, "boost_popup");
+  // The house advertisement plays its five seconds, then the boost runs.
+  await page.waitForFunction(() => window.pebblerage.state().global.boost_mode === 1, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.pebblerage.awake());
+  assert.deepEqual(await page.evaluate(() => window.wake), { requested: 1, released: 0 });
+  await page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  assert.equal(await page.evaluate(() => window.pebblerage.awake()), false);
+  assert.deepEqual(await page.evaluate(() => window.wake), { requested: 1, released: 1 });
+  await context.close();
+});
