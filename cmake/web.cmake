@@ -53,3 +53,11 @@ add_custom_target(pebblerage_site ALL
   COMMENT "Copying the page, the art and the fonts into ${WEB_SITE}")
 add_dependencies(pebblerage_web pebblerage_site)
 set_property(TARGET pebblerage_web APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets/settings.ini")
+
+# The service worker lists every file of the finished site, the program included.
+add_custom_target(pebblerage_offline ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE}
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js.in
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+  COMMENT "Listing the site's files in its service worker")
+add_dependencies(pebblerage_offline pebblerage_web)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "core/globals.h"
+#include "core/save_check.h"
 #include "engine/table_text_metrics.h"
 #include "engine/window_loop.h"
 #include "platform/web/web_renderer.h"
@@ -151,6 +153,21 @@ EMSCRIPTEN_KEEPALIVE void pr_web_back() {
   if (!takes_input()) page().host->game().world().input.back = true;
 }
 
+// Whether the back key would do nothing in the game (the main screen, no popup): a phone's
+// back then leaves the page.
+EMSCRIPTEN_KEEPALIVE int pr_web_back_goes_nowhere() {
+  Page& p = page();
+  if (takes_input()) return 0;
+  const pr::Controller* c = p.host->game().world().first<pr::Controller>();
+  return c && c->back_goes_nowhere() ? 1 : 0;
+}
+
+// Whether a boost runs: the page keeps the screen awake meanwhile.
+EMSCRIPTEN_KEEPALIVE int pr_web_boosting() {
+  Page& p = page();
+  return p.host && !p.host->game().closed() && pr::global.boost_mode == 1 ? 1 : 0;
+}
+
 // The sound key (M).
 EMSCRIPTEN_KEEPALIVE void pr_web_toggle_sound() {
   if (!takes_input()) page().host->toggle_sound();
@@ -223,6 +240,25 @@ EMSCRIPTEN_KEEPALIVE int pr_web_where(const char* kind, const char* fields, doub
   xy[0] = m.placement.x + (at->first - m.view.left) * m.placement.scale;
   xy[1] = m.placement.y + (at->second - m.view.top) * m.placement.scale;
   return 1;
+}
+
+// Why a text offered as the save (an imported file) is not one; "" when it may be taken.
+EMSCRIPTEN_KEEPALIVE const char* pr_web_refuse_save(const char* text) {
+  static std::string why;
+  why = pr::refuse_save_text(text);
+  return why.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int pr_web_max_save_bytes() { return static_cast<int>(pr::kMaxImportedSaveBytes); }
+
+// Ends the played game without its closing saves (an imported save is about to replace
+// them); pr_web_start starts the next one.
+EMSCRIPTEN_KEEPALIVE void pr_web_discard() {
+  Page& p = page();
+  p.sound.stop_all();
+  p.pointer.reset();
+  p.host.reset();
+  pr_web_shown();
 }
 
 // Writes the quick and full saves now.

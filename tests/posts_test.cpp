@@ -36,5 +36,26 @@ TEST(SharePosts, TheTweetAddressCarriesItsReferrerAndTextPercentEncoded) {
   global = Globals{};
 }
 
+// A share sheet takes the tweet's text and link back out of its address; any other address,
+// or one cut inside a per-cent escape, is not a tweet.
+TEST(SharePosts, TheTweetAddressGivesBackItsTextAndLink) {
+  global = Globals{};
+  global.TweetEndpoint = "https://tw.example/intent/tweet";
+  global.MakerPage = "https://maker.example/a?b=1";
+  for (std::string text : {"I just played!", "#1 + 50% it's", "A-z_0.9~ Я ё", ""}) {
+    SCOPED_TRACE(text);
+    auto post = tweet_post(tweet_address(text));
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->text, text);
+    EXPECT_EQ(post->link, global.MakerPage);
+  }
+  const std::string not_tweets[] = {
+      "https://maker.example/a?b=1", "https://tw.example/intent/tweet?text=x",
+      tweet_address("50%").substr(0, tweet_address("50%").size() - 1),
+      tweet_address("") + "%G1"};
+  for (const std::string& address : not_tweets) EXPECT_FALSE(tweet_post(address)) << address;
+  global = Globals{};
+}
+
 }  // namespace
 }  // namespace pr

@@ -557,11 +557,20 @@ void Controller::boost_start() {
   if (play >= 4) play = 0;
 }
 
+namespace {
+// While a popup's close button or the boost's popup exists the back key is theirs: it closes
+// the popup only.
+bool popup_takes_back(const World& w) { return w.exists<Closer>() || w.exists<BoostPopup>(); }
+}  // namespace
+
+bool Controller::back_goes_nowhere() const {
+  return global.screen == 0 && !popup_takes_back(world());
+}
+
 void Controller::on_back_key() {
-  // On the main screen there is nowhere to go back to, and while a popup's close
-  // button or the boost's popup exists the key is theirs: it closes the popup only.
+  // On the main screen there is nowhere to go back to.
   World& w = world();
-  if (global.screen == 0 || w.exists<Closer>() || w.exists<BoostPopup>()) return;
+  if (global.screen == 0 || popup_takes_back(w)) return;
   close_sharing(w);
   to_main = 1;
   // Armed before this frame's step, so one frame less gives the same five steps.

@@ -22,6 +22,9 @@ class Controller : public Entity, public Texts {
   void on_begin_frame() override;
   void on_timer(int n) override;
   void on_back_key() override;
+  // The back key would do nothing in the game: the main screen, no popup. A platform whose
+  // back button leaves apps (a phone's) leaves the game then.
+  bool back_goes_nowhere() const;
   void on_frame() override;
   void on_draw() override;
   void on_scene_end() override;

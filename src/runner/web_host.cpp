@@ -6,6 +6,7 @@
 #include "platform/web/web_services.h"
 #include "platform/web/web_sound.h"
 #include "platform/web/web_store.h"
+#include "social/posts.h"
 
 namespace pr {
 
@@ -33,16 +34,24 @@ WebHost::WebHost(WebSettings settings, TextMetrics& text, WebRenderer& renderer,
       session_(
           game_settings(settings_), text, settings_.scripted ? nullptr : sound,
           settings_.scripted ? std::function<void(std::string_view)>()
-                             : [](std::string_view url) { open_web_address(url); },
+                             // A prepared tweet goes through the phone's share sheet, where
+                             // the browser has one.
+                             : [](std::string_view url) {
+                                 if (auto post = tweet_post(url); post && share_post(post->text, post->link))
+                                   return;
+                                 open_web_address(url);
+                               },
           !settings_.scripted,
           settings_.scripted
               ? std::function<void(const RecordingSocial::Fields&)>()
-              // A feed post opens the network's web share dialog for its link and text.
+              // A feed post goes through the phone's share sheet where there is one, else
+              // opens the network's web share dialog for its link and text.
               : [](const RecordingSocial::Fields& f) {
                   auto field = [&](const char* k) {
                     auto it = f.find(k);
                     return it == f.end() ? std::string() : it->second;
                   };
+                  if (share_post(field("description"), field("link"))) return;
                   open_web_address(feed_share_address(field("link"), field("description")));
                 }) {
   std::string prefix = settings_.storage_prefix;

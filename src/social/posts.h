@@ -1,6 +1,7 @@
 #pragma once
 // The game's three ways of telling others about it, for the share panel and the
 // achievement popups alike: a feed post, a prepared tweet and the maker's page.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ inline constexpr const char* kGameTitle = "Pebblerage";
 void post_feed(World& w, const std::string& description);
 // The address of the prepared tweet of this text, with the maker's page as its referrer.
 std::string tweet_address(std::string_view text);
+// A post's text and link, as a phone's share sheet takes them.
+struct SharedPost {
+  std::string text, link;
+};
+// The text and link (the maker's page) of a prepared tweet's address; nothing for any other
+// address. A platform with a share sheet shares the tweet through it.
+std::optional<SharedPost> tweet_post(std::string_view address);
 // Opens the prepared tweet of this text in the browser.
 void post_tweet(World& w, std::string_view text);
 // Opens the maker's web page in the browser.

@@ -44,13 +44,28 @@ export function serve(dir = site) {
 }
 
 // Debian's Chromium, headless, with nothing of its own reaching the closed network.
+const browserOptions = () => ({
+  executablePath: chromiumPath(),
+  headless: true,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"],
+});
+
 export function launch() {
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"],
-  });
+  return chromium.launch(browserOptions());
+}
+
+// A browser on a fresh profile of its own, not an incognito context: what Chromium says of
+// installing a page, for one, needs a real profile. The profile's folder goes with close().
+export async function launchProfile(contextOptions = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pebblerage-profile-"));
+  const context = await chromium.launchPersistentContext(dir, { ...browserOptions(), ...contextOptions });
+  const close = context.close.bind(context);
+  context.close = async () => {
+    await close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return context;
 }
 
 // A page that fails the test on any console error, page error or failed request.

@@ -78,17 +78,44 @@
     let [w, h] = devicePixels();
     canvas.width = w;
     canvas.height = h;
-    if (startFn(mod)(0, language(), 0, 0, w, h, "", PLAYER_PREFIX) !== 0) {
+    const start = () => {
+      if (startFn(mod)(0, language(), 0, 0, w, h, "", PLAYER_PREFIX) === 0) return true;
       showNotice(mod.UTF8ToString(mod._pr_web_script_errors()));
-      return;
-    }
+      return false;
+    };
+    if (!start()) return;
+    // The browser may clear a site's storage when it runs short; a played game asks it not to.
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+
+    // The screen stays on while a boost runs and the page shows (a Screen Wake Lock); the
+    // browser lets go of it when the page hides, and so does the page when the boost ends.
+    let wakeLock = null, asking = false;
+    const keepAwake = (want) => {
+      if (want && document.visibilityState === "visible" && !wakeLock && !asking &&
+          navigator.wakeLock && navigator.wakeLock.request) {
+        asking = true;
+        navigator.wakeLock.request("screen").then((lock) => {
+          asking = false;
+          wakeLock = lock;
+          lock.addEventListener("release", () => { if (wakeLock === lock) wakeLock = null; });
+        }, () => { asking = false; });
+      } else if ((!want || document.visibilityState !== "visible") && wakeLock) {
+        const lock = wakeLock;
+        wakeLock = null;
+        lock.release().catch(() => {});
+      }
+    };
+    api.awake = () => wakeLock !== null;
 
     // Frames: every animation frame asks the game whether one is due on its grid of 30 a
     // second; none while the page is hidden.
     let raf = 0;
     const tick = (now) => {
       raf = requestAnimationFrame(tick);
-      if (mod._pr_web_tick(now) && ++api.frames === 1) api.firstFrameAt = performance.now();
+      if (mod._pr_web_tick(now)) {
+        if (++api.frames === 1) api.firstFrameAt = performance.now();
+        keepAwake(mod._pr_web_boosting() === 1);
+      }
     };
     const run = () => { if (!raf) raf = requestAnimationFrame(tick); };
     const halt = () => { if (raf) cancelAnimationFrame(raf); raf = 0; };
@@ -146,11 +173,28 @@
       if (e.key === "m" || e.key === "M" || (!latin && e.code === "KeyM")) mod._pr_web_toggle_sound();
     });
 
+    // A phone's back gesture or button is the game's back key: an entry of the page's own
+    // in its history catches it. Where the game has nowhere to go back to (the main screen,
+    // no popup) the back goes through and leaves the page, as the platform leaves an app.
+    history.replaceState({ pebblerage: "base" }, "");
+    history.pushState({ pebblerage: "game" }, "");
+    window.addEventListener("popstate", () => {
+      if (mod._pr_web_back_goes_nowhere()) { history.back(); return; }
+      mod._pr_web_back();
+      history.pushState({ pebblerage: "game" }, "");
+    });
+
+    saveMenu(mod, () => {
+      halt();
+      mod._pr_web_discard();
+    }, () => { if (start()) run(); });
+
     // Hidden: the game's pause and its saves (phones often never send pagehide), then no
     // frames; shown: no catch-up, and the frame rate measured afresh.
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") {
         halt();
+        keepAwake(false);
         mod._pr_web_hidden();
         sound.setHidden(true);
       } else {
@@ -169,6 +213,72 @@
       if (!e.persisted) return;
       mod._pr_web_restart();
       run();
+    });
+  }
+
+  // ---- The save as a file ----
+
+  const SAVE_KEY = PLAYER_PREFIX + "Save.sav";
+  const BACKUP_KEY = PLAYER_PREFIX + "Save.sav.backup";
+
+  // A small menu beside the game: the save exported as a file, or a file imported as the
+  // save. An import ends the game without its closing saves (they would write over the
+  // imported one), keeps the current save as a backup, and starts the game on the file, which
+  // the game reads as it reads any save, damaged lines and all. A file that is no save
+  // changes nothing, and the menu says why.
+  function saveMenu(mod, stop, startAgain) {
+    const button = document.getElementById("menu-button");
+    const menu = document.getElementById("menu");
+    const note = document.getElementById("menu-note");
+    const file = document.getElementById("import-file");
+    button.hidden = false;
+    const say = (text) => { note.textContent = text; api.menuNote = text; };
+    button.addEventListener("click", () => {
+      menu.style.display = menu.style.display === "flex" ? "none" : "flex";
+      say("");
+    });
+    document.getElementById("export-save").addEventListener("click", () => {
+      mod._pr_web_save_now();
+      const text = localStorage.getItem(SAVE_KEY) || "";
+      const a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      a.download = "pebblerage.sav";
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+      say("Save exported.");
+    });
+    document.getElementById("import-save").addEventListener("click", () => file.click());
+    file.addEventListener("change", async () => {
+      const f = file.files && file.files[0];
+      file.value = "";
+      if (!f) return;
+      if (f.size > mod._pr_web_max_save_bytes()) { say("The file is over 1 MiB: no save is that large."); return; }
+      let text;
+      try {
+        text = new TextDecoder("utf-8", { fatal: true }).decode(await f.arrayBuffer());
+      } catch (e) {
+        say("The file is not text (UTF-8): it is no Pebblerage save.");
+        return;
+      }
+      // On the heap, not the stack: a save may be as large as a megabyte.
+      const bytes = mod.lengthBytesUTF8(text) + 1, at = mod._malloc(bytes);
+      mod.stringToUTF8(text, at, bytes);
+      const why = mod.UTF8ToString(mod._pr_web_refuse_save(at));
+      mod._free(at);
+      if (why) { say(why); return; }
+      stop();
+      const current = localStorage.getItem(SAVE_KEY);
+      try {
+        if (current !== null) localStorage.setItem(BACKUP_KEY, current);
+        localStorage.setItem(SAVE_KEY, text);
+        say("Save imported; the one before is kept as a backup.");
+      } catch (e) {
+        say("The browser's storage is full: the save was not imported.");
+      }
+      startAgain();
+      api.imports = (api.imports || 0) + 1;
     });
   }
 
@@ -295,9 +405,51 @@
     document.title = "Pebblerage: script done";
   }
 
+  // ---- Offline ----
+
+  // The service worker keeps the build for offline starts. A newer build that it fetched
+  // during an earlier game waits; it takes over now, before this page's game starts, and the
+  // page loads again on its files. Once per tab's session, so a worker that never takes over
+  // cannot keep the page reloading. Resolves false when the page is about to reload.
+  async function latestBuild() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return true;
+    try {
+      const reg = await navigator.serviceWorker.getRegistration();
+      // Chromium may still show the waiting build as installing when the page starts; it is
+      // given a moment (its files are in the cache already), never the game's whole start.
+      const next = reg && (reg.waiting || reg.installing);
+      if (next && navigator.serviceWorker.controller && !sessionStorage.getItem("pebblerage-took-over")) {
+        if (next.state === "installing") {
+          await new Promise((resolve) => {
+            next.addEventListener("statechange", () => { if (next.state !== "installing") resolve(); });
+            setTimeout(resolve, 5000);
+          });
+        }
+        if (next.state === "installed") {
+          sessionStorage.setItem("pebblerage-took-over", "1");
+          await new Promise((resolve) => {
+            navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true });
+            next.postMessage({ type: "take-over" });
+            setTimeout(resolve, 3000);
+          });
+          location.reload();
+          return false;
+        }
+      }
+      sessionStorage.removeItem("pebblerage-took-over");
+    } catch (e) { /* no worker: the page plays from the network */ }
+    navigator.serviceWorker.register("sw.js").catch((e) => console.log("no offline copy: " + e.message));
+    return true;
+  }
+
   const q = new URLSearchParams(location.search);
   if (q.has("script")) runFromAddress(q);
   else if (q.has("runner")) { canvas.style.display = "none"; api.ready = true; }  // scripts only
-  else if (navigator.locks && navigator.locks.request) withLocks();
-  else withChannel();
+  else {
+    latestBuild().then((start) => {
+      if (!start) return;
+      if (navigator.locks && navigator.locks.request) withLocks();
+      else withChannel();
+    });
+  }
 })();

@@ -296,18 +296,18 @@ window.PebbleRenderer = (function () {
             use(ctx);
           }
           toIdentity(); alpha(1); op("source-over"); fill("#000");
+          // The view is drawn on black, as the desktop's is; the bars around it are left
+          // clear, so the page's backdrop (the cave) shows through them.
           const n = f[at + 7];
+          g.save();
           if (n > 0) {
             // Only where the frame differs from the one on the canvas: the rest stays.
-            g.save();
             g.beginPath();
             for (let k = 0, r = at + 8; k < n; ++k, r += 4) g.rect(f[r], f[r + 1], f[r + 2], f[r + 3]);
             g.clip();
-            g.fillRect(0, 0, w, h);
-          } else {
-            g.fillRect(0, 0, w, h);  // the bars around the view are black
-            g.save();
           }
+          g.clearRect(0, 0, w, h);
+          g.fillRect(f[at + 3], f[at + 4], f[at + 5], f[at + 6]);
           g.beginPath();
           g.rect(f[at + 3], f[at + 4], f[at + 5], f[at + 6]);
           g.clip();
