@@ -5,7 +5,7 @@
 namespace pr {
 
 Game::Game(Platform& platform, uint64_t seed)
-    : platform_(platform), world_(std::make_unique<World>(platform, seed)) {}
+    : world_(std::make_unique<World>(platform, seed)) {}
 
 Game::~Game() = default;
 

@@ -25,7 +25,6 @@ class Game {
   World& world() { return *world_; }
 
  private:
-  Platform& platform_;
   std::unique_ptr<World> world_;
   bool closed_ = false;
 };
