@@ -109,7 +109,8 @@ async function webRound(server, floorUrl) {
   await page.reload();
   await page.waitForFunction(() => window.pebblerage && window.pebblerage.firstFrameAt > 0);
   r.first_warm = await page.evaluate(() => window.pebblerage.firstFrameAt);
-  await page.waitForTimeout(3000);
+  // At rest once the pictures read after the first frame are all in (some seconds).
+  await page.waitForTimeout(12000);
   r.rest = await share(pid, seconds);
   const ore = await page.evaluate(() => window.pebblerage.where("ore", {}));
   r.five = await share(pid, seconds, async (s) => {
