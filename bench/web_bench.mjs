@@ -104,7 +104,9 @@ async function webRound(server, floorUrl) {
   await page.goto(server.url);
   await page.waitForFunction(() => window.pebblerage && window.pebblerage.firstFrameAt > 0);
   r.first_cold = await page.evaluate(() => window.pebblerage.firstFrameAt);
-  await page.waitForTimeout(1000);
+  // Everything the visit fetches: the pictures read after the first frame and the offline
+  // copy of the site included.
+  await page.waitForTimeout(12000);
   r.bytes = bytes;
   await page.reload();
   await page.waitForFunction(() => window.pebblerage && window.pebblerage.firstFrameAt > 0);
