@@ -16,6 +16,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 import { serve, root, site, game } from "../tests/web/harness.mjs";
 
@@ -145,6 +146,18 @@ async function desktopRound() {
   return { rest, five, pss: mem };
 }
 
+// The whole site as the server sends it (gzip where it compresses): what a first visit that
+// keeps the offline copy fetches at most.
+function siteBytes(dir) {
+  let n = 0;
+  for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, e.name);
+    if (e.isDirectory()) n += siteBytes(p);
+    else n += Math.min(fs.statSync(p).size, zlib.gzipSync(fs.readFileSync(p)).length);
+  }
+  return n;
+}
+
 const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), "pebblerage-floor-"));
 fs.copyFileSync(path.join(root, "bench/floor/web_floor.html"), path.join(floorDir, "index.html"));
 const server = await serve(site), floorServer = await serve(floorDir);
@@ -167,6 +180,7 @@ const span = (k, f = (r) => r[k]) => {
 };
 console.log(`spread: rest/floor ${span("", (r) => r.rest / r.floor)}  five/floor ${span("", (r) => r.five / r.floor)}` +
             `  first cold ms ${span("first_cold")}  warm ms ${span("first_warm")}  MB ${span("", (r) => r.bytes / 1e6)}`);
+console.log(`the whole site, gzip where it compresses: ${(siteBytes(site) / 1e6).toFixed(2)} MB`);
 server.close();
 floorServer.close();
 fs.rmSync(floorDir, { recursive: true, force: true });
