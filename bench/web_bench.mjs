@@ -162,25 +162,28 @@ const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), "pebblerage-floor-"));
 fs.copyFileSync(path.join(root, "bench/floor/web_floor.html"), path.join(floorDir, "index.html"));
 const server = await serve(site), floorServer = await serve(floorDir);
 const all = [];
-for (let i = 1; i <= rounds; ++i) {
-  const web = await webRound(server, floorServer.url);
-  const desktop = fs.existsSync(game) ? await desktopRound() : null;
-  const r = { ...web, desktop };
-  all.push(r);
-  console.log(`round ${i}: floor ${r.floor.toFixed(1)} %  rest ${r.rest.toFixed(1)} % (${(r.rest / r.floor).toFixed(2)}x)` +
-              `  five ${r.five.toFixed(1)} % (${(r.five / r.floor).toFixed(2)}x)` +
-              `  pss ${r.pss.toFixed(0)} MiB (floor ${r.floor_pss.toFixed(0)})` +
-              `  first frame cold ${r.first_cold.toFixed(0)} ms warm ${r.first_warm.toFixed(0)} ms` +
-              `  transferred ${(r.bytes / 1e6).toFixed(2)} MB` +
-              (desktop ? `  desktop rest ${desktop.rest.toFixed(1)} % five ${desktop.five.toFixed(1)} % pss ${desktop.pss.toFixed(0)} MiB` : ""));
+try {
+  for (let i = 1; i <= rounds; ++i) {
+    const web = await webRound(server, floorServer.url);
+    const desktop = fs.existsSync(game) ? await desktopRound() : null;
+    const r = { ...web, desktop };
+    all.push(r);
+    console.log(`round ${i}: floor ${r.floor.toFixed(1)} %  rest ${r.rest.toFixed(1)} % (${(r.rest / r.floor).toFixed(2)}x)` +
+                `  five ${r.five.toFixed(1)} % (${(r.five / r.floor).toFixed(2)}x)` +
+                `  pss ${r.pss.toFixed(0)} MiB (floor ${r.floor_pss.toFixed(0)})` +
+                `  first frame cold ${r.first_cold.toFixed(0)} ms warm ${r.first_warm.toFixed(0)} ms` +
+                `  transferred ${(r.bytes / 1e6).toFixed(2)} MB` +
+                (desktop ? `  desktop rest ${desktop.rest.toFixed(1)} % five ${desktop.five.toFixed(1)} % pss ${desktop.pss.toFixed(0)} MiB` : ""));
+  }
+  const span = (k, f = (r) => r[k]) => {
+    const v = all.map(f).filter((x) => x !== undefined);
+    return `${Math.min(...v).toFixed(2)}-${Math.max(...v).toFixed(2)}`;
+  };
+  console.log(`spread: rest/floor ${span("", (r) => r.rest / r.floor)}  five/floor ${span("", (r) => r.five / r.floor)}` +
+              `  first cold ms ${span("first_cold")}  warm ms ${span("first_warm")}  MB ${span("", (r) => r.bytes / 1e6)}`);
+} finally {
+  server.close();
+  floorServer.close();
+  fs.rmSync(floorDir, { recursive: true, force: true });
 }
-const span = (k, f = (r) => r[k]) => {
-  const v = all.map(f).filter((x) => x !== undefined);
-  return `${Math.min(...v).toFixed(2)}-${Math.max(...v).toFixed(2)}`;
-};
-console.log(`spread: rest/floor ${span("", (r) => r.rest / r.floor)}  five/floor ${span("", (r) => r.five / r.floor)}` +
-            `  first cold ms ${span("first_cold")}  warm ms ${span("first_warm")}  MB ${span("", (r) => r.bytes / 1e6)}`);
 console.log(`the whole site, gzip where it compresses: ${(siteBytes(site) / 1e6).toFixed(2)} MB`);
-server.close();
-floorServer.close();
-fs.rmSync(floorDir, { recursive: true, force: true });
