@@ -31,20 +31,7 @@ namespace {
 
 const double kBoostLevels[6] = {0, 50, 100, 200, 250, 500};
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return out;
-}
+std::string utf8(char32_t c) { return pr::utf8(std::vector<char32_t>{c}); }
 
 // The lines of a text as the game breaks it at '#'.
 void add_lines(std::vector<std::string>& out, const std::string& text) {

@@ -41,22 +41,6 @@ constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 int ft_floor(long v) { return static_cast<int>((v & -64) / 64); }
 int ft_ceil(long v) { return ft_floor(v + 63); }
 
-std::string utf8(const std::vector<char32_t>& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
-}
 
 // One shaped glyph: its index, advance and offsets in the font's scale.
 struct Shaped {
@@ -402,6 +386,23 @@ std::string boxes_text(const std::vector<Box>& v) {
 }
 
 }  // namespace
+
+std::string utf8(const std::vector<char32_t>& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
 
 std::string make_text_metric_tables() {
   const std::vector<char32_t> chars = character_set();
