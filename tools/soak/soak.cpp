@@ -28,6 +28,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr long kHour = 30L * 60 * 60;
 constexpr long kMinute = 30L * 60;
 // Frames at rest before each hour's dumps: the popups close, a start reads its save.
@@ -286,8 +292,10 @@ int main(int argc, char** argv) {
     for (const auto& [k, n] : first_kinds)
       if (!kinds.count(k) && !rows.count(k)) which += " " + k + " " + std::to_string(n) + "->0";
     if (!which.empty()) fault(hour, "the entities at rest changed:" + which);
-    // The game's own memory is flat from the first hour on: a few MiB of allocator slack.
-    if (rss > first_rss + 8 * 1024)
+    // The game's own memory is flat from the first hour on: a few MiB of allocator slack. Under
+    // AddressSanitizer freed memory is held back in its quarantine and shadow pages come and
+    // go, so there a growth is a leak only when LeakSanitizer says so at the end.
+    if (!kSanitized && rss > first_rss + 8 * 1024)
       fault(hour, "memory grew from " + std::to_string(first_rss) + " to " + std::to_string(rss) +
                       " KiB");
   }
