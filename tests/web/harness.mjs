@@ -74,9 +74,10 @@ export async function watchedPage(context) {
   page.problems = [];
   page.on("console", (m) => { if (m.type() === "error") page.problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
-  // A picture still being read when the page reloads is aborted with it: not a failure.
+  // What is still being read when the page reloads or leaves (the pictures read after the
+  // first frame) is aborted with it: not a failure. A missing file answers 404, below.
   page.on("requestfailed", (r) => {
-    if (r.url().startsWith("blob:") && r.failure()?.errorText === "net::ERR_ABORTED") return;
+    if (r.failure()?.errorText === "net::ERR_ABORTED") return;
     page.problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`);
   });
   page.on("response", (r) => { if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`); });
