@@ -132,6 +132,26 @@ test("frames drawn only where they changed leave the canvas as a whole redraw dr
   await context.close();
 });
 
+test("the wheel scrolls the shop list and Escape leaves the screen, as on the desktop", async () => {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const page = await open(context);
+  await click(page, "button_shop");
+  await waitFrames(page, 40);
+  const listTop = async () => (await page.evaluate(() => window.pebblerage.state())).shop.y;
+  const before = await listTop();
+  // Over the lower half, where the lists take the wheel.
+  await page.mouse.move(270, 800);
+  for (let i = 0; i < 3; ++i) await page.mouse.wheel(0, 100);
+  await waitFrames(page, 30);
+  assert.notEqual(await listTop(), before);
+  assert.equal((await page.evaluate(() => window.pebblerage.state())).global.screen, 1);
+  await page.keyboard.press("Escape");
+  await waitFrames(page, 40);
+  assert.equal((await page.evaluate(() => window.pebblerage.state())).global.screen, 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test("a second tab is refused and writes nothing", async () => {
   const context = await browser.newContext();
   const first = await open(context);
