@@ -72,10 +72,10 @@ function svgInner(file) {
 // shows the item: "part:name" is assets/icon_parts/name.svg, drawn on that grid;
 // "sprite:picture/frame@x,y,size" is the square (x, y, size) of one of the game's own
 // pictures, scaled onto the grid (the gnome item is the gnomes of the main scene).
-function ownBody(kind, spec) {
-  if (kind === 'part') return svgInner(`assets/icon_parts/${spec}.svg`);
-  const m = /^([a-z0-9_]+)\/(\d+)@(-?[\d.]+),(-?[\d.]+),([\d.]+)$/.exec(spec);
-  if (!m) throw new Error(`"sprite:${spec}" is not picture/frame@x,y,size`);
+function ownBody(kind, source) {
+  if (kind === 'part') return svgInner(`assets/icon_parts/${source}.svg`);
+  const m = /^([a-z0-9_]+)\/(\d+)@(-?[\d.]+),(-?[\d.]+),([\d.]+)$/.exec(source);
+  if (!m) throw new Error(`"sprite:${source}" is not picture/frame@x,y,size`);
   const scale = 32 / Number(m[5]);
   return `<g transform="scale(${num(scale * 10000) / 10000}) translate(${-m[3]} ${-m[4]})">` +
          svgInner(`assets/sprites/${m[1]}/${m[2]}.svg`) + '</g>';

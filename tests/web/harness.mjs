@@ -7,6 +7,7 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
+import { before, after } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,6 +42,21 @@ export function serve(dir = site) {
     });
     child.on("exit", (code) => reject(new Error(`the server ended (${code}): ${out}`)));
   });
+}
+
+// The site served and Chromium launched for a test file's tests, both closed after them:
+// { server, browser } once the tests run.
+export function servedBrowser() {
+  const env = {};
+  before(async () => {
+    env.server = await serve();
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.server?.close();
+  });
+  return env;
 }
 
 // Debian's Chromium, headless, with nothing of its own reaching the closed network.

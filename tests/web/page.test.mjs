@@ -1,27 +1,17 @@
 // The page as a player meets it: it loads cleanly, plays with the mouse and with touch, keeps
 // its progress across reloads, keeps a second tab out, survives a full storage and saves when
 // hidden.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, watchedPage } from "./harness.mjs";
+import { servedBrowser, watchedPage } from "./harness.mjs";
 
 const saveKey = "pebblerage/Save.sav";
-let server, browser;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const env = servedBrowser();
 
 // Opens the game and waits for its first frame.
 async function open(context, query = "") {
   const page = await watchedPage(context);
-  await page.goto(server.url + query);
+  await page.goto(env.server.url + query);
   await page.waitForFunction(() => window.pebblerage && window.pebblerage.frames > 0);
   return page;
 }
@@ -56,7 +46,7 @@ function saved(text, section, key) {
 }
 
 test("the page loads with no error, taps the ore, buys a pickaxe, and keeps it after a reload", async () => {
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await env.browser.newContext({ viewport: { width: 540, height: 960 } });
   const page = await open(context);
   for (let i = 0; i < 25; ++i) await click(page, "ore");
   await waitFrames(page, 10);
@@ -78,7 +68,7 @@ test("the page loads with no error, taps the ore, buys a pickaxe, and keeps it a
 // (Headless Chromium lets an audio context run before any user activation, so the wait for
 // the first tap cannot be seen here; docs/web.md says how the page waits for it.)
 test("taps on the ore play their cues from the game's synthesis", async () => {
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await env.browser.newContext({ viewport: { width: 540, height: 960 } });
   const page = await open(context);
   await waitFrames(page, 5);
   assert.equal(await page.evaluate(() => window.pebblerage.sound.buffers.size), 0);
@@ -91,7 +81,7 @@ test("taps on the ore play their cues from the game's synthesis", async () => {
 });
 
 test("a finger taps the ore as the mouse does", async () => {
-  const context = await browser.newContext({ viewport: { width: 412, height: 732 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  const context = await env.browser.newContext({ viewport: { width: 412, height: 732 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
   const page = await open(context);
   const taps = async () => (await page.evaluate(() => window.pebblerage.state())).controller.ore_count_clicks;
   const before = await taps();
@@ -106,7 +96,7 @@ test("a finger taps the ore as the mouse does", async () => {
 });
 
 test("frames drawn only where they changed leave the canvas as a whole redraw draws it", async () => {
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await env.browser.newContext({ viewport: { width: 540, height: 960 } });
   const page = await open(context);
   // Taps, the combo, the gnomes and the floating amounts change parts of many frames.
   for (let i = 0; i < 12; ++i) await click(page, "ore");
@@ -133,7 +123,7 @@ test("frames drawn only where they changed leave the canvas as a whole redraw dr
 });
 
 test("the wheel scrolls the shop list and Escape leaves the screen, as on the desktop", async () => {
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await env.browser.newContext({ viewport: { width: 540, height: 960 } });
   const page = await open(context);
   await click(page, "button_shop");
   await waitFrames(page, 40);
@@ -153,10 +143,10 @@ test("the wheel scrolls the shop list and Escape leaves the screen, as on the de
 });
 
 test("a second tab is refused and writes nothing", async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const first = await open(context);
   const second = await watchedPage(context);
-  await second.goto(server.url);
+  await second.goto(env.server.url);
   await second.waitForFunction(() => window.pebblerage && window.pebblerage.refused);
   assert.match(await second.locator("#notice").innerText(), /another tab/i);
   const text = await first.evaluate((k) => localStorage.getItem(k), saveKey);
@@ -168,7 +158,7 @@ test("a second tab is refused and writes nothing", async () => {
 });
 
 test("a full storage keeps the last good save", async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context);
   await click(page, "ore");
   await page.evaluate(() => window.pebblerage.saveNow());
@@ -185,7 +175,7 @@ test("a full storage keeps the last good save", async () => {
 });
 
 test("a hidden tab writes the pause save and stops", async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context);
   for (let i = 0; i < 3; ++i) await click(page, "ore");
   const taps = (await page.evaluate(() => window.pebblerage.state())).controller.ore_count_clicks;

@@ -1,27 +1,17 @@
 // The save as a file: exported from one profile and imported into a fresh one it is the
 // same game; a file that is no save changes nothing and says why; a damaged save gives what
 // is valid in it, as the game's reader gives it from any damaged save.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { serve, launch, watchedPage } from "./harness.mjs";
+import { servedBrowser, watchedPage } from "./harness.mjs";
 
 const saveKey = "pebblerage/Save.sav";
-let server, browser;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const env = servedBrowser();
 
 async function open(context) {
   const page = await watchedPage(context);
-  await page.goto(server.url);
+  await page.goto(env.server.url);
   await page.waitForFunction(() => window.pebblerage && window.pebblerage.frames > 0);
   return page;
 }
@@ -38,7 +28,7 @@ async function importFile(page, name, buffer) {
 }
 
 test("an exported save imported into a fresh profile is the same game", async () => {
-  const first = await browser.newContext();
+  const first = await env.browser.newContext();
   await first.addInitScript((k) => {
     if (localStorage.getItem(k) === null) localStorage.setItem(k, "[obj_controller]\nore_count=4242\n");
   }, saveKey);
@@ -52,7 +42,7 @@ test("an exported save imported into a fresh profile is the same game", async ()
   assert.ok(text.includes("[obj_controller]"), text);
   await first.close();
 
-  const fresh = await browser.newContext();
+  const fresh = await env.browser.newContext();
   const other = await open(fresh);
   const before = await other.evaluate((k) => localStorage.getItem(k), saveKey);
   await importFile(other, "pebblerage.sav", Buffer.from(text));
@@ -68,7 +58,7 @@ test("an exported save imported into a fresh profile is the same game", async ()
 });
 
 test("a file that is no save changes nothing and says why", async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context);
   await page.evaluate(() => window.pebblerage.saveNow());
   const save = await page.evaluate((k) => localStorage.getItem(k), saveKey);
@@ -92,7 +82,7 @@ test("a file that is no save changes nothing and says why", async () => {
 });
 
 test("a damaged save imports what is valid in it", async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context);
   await importFile(page, "damaged.sav",
                    Buffer.from("[obj_controller]\nore_count=777\nore_count_clicks=banana\n=\n\u0000junk\nmax_bonus=12\n"));
