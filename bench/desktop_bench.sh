@@ -10,7 +10,11 @@
 #           that missed their slot (late: longer than a 30th of a second) and CPU share
 #   hidden  at rest with the window unmapped (xdotool), where nothing is drawn (CPU share)
 #   boost   the house advertisement, then fast taps while the gnomes swing: CPU share, the
-#           frame times' p99 and max, the frames that missed their slot
+#           frame times' p99 and max, the frames that missed their slot; and the longest frame
+#           while the offer opens and the advertisement plays (open_max)
+#   still   the same boost with nobody touching the game once the gnomes swing (CPU share)
+#   cold    the boost session from an empty picture cache: the longest frame and the frames
+#           that missed their slot from the offer's opening to ten seconds into the boost
 #   memory  the window's memory read from /proc/PID/smaps_rollup: at the end of a session that
 #           visited every screen (main, shop, upgrades, statistics, main again) and during the
 #           boost: PSS, RSS and anonymous memory in MiB (the highest of the samples taken)
@@ -101,6 +105,12 @@ late() { rows "$1" "$2" | awk '$3 + $4 + $5 > 1000 / 30 { n++ } END { print n + 
 # The frame rows after the warm-up frames and after the setup's own frames.
 rows() { awk -v w="$2" '!/^#/ && $1 > w' "$WORK/$1.tsv"; }
 
+# span_max NAME FIRST-FRAME LAST-FRAME: the longest frame after FIRST-FRAME up to LAST-FRAME.
+span_max() {
+  awk -v a="$2" -v b="$3" '!/^#/ && $1 > a && $1 <= b && $3 + $4 + $5 > m { m = $3 + $4 + $5 }
+    END { printf "%.2f", m }' "$WORK/$1.tsv"
+}
+
 # pick NAME FIRST-FRAME COLUMN-EXPRESSION RANK-FRACTION: a percentile by nearest rank.
 pick() {
   local n
@@ -161,6 +171,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
     cp -r "$WORK/prime/cache" "$WORK/boost/"
     printf '[obj_controller]\nboost_mode_perc_num=1\n[obj_upgrade_tab_main]\n101=2\n' \
       >"$WORK/boost/Save.sav"
+    cp "$WORK/boost/Save.sav" "$WORK/boost/Save.sav.start"
     # The memory once the gnomes swing: from ten seconds after the start (two of warm-up, six
     # of the offer and the advertisement) to the end.
     rm -f "$WORK/boost.mem"
@@ -169,6 +180,23 @@ for ((round = 1; round <= ROUNDS; round++)); do
       "" "$WORK/boost"
     boost=" boost $(share boost $BOOST_FIRST) boost_p99 $(pick boost $BOOST_FIRST '$3+$4+$5' 0.99)"
     boost+=" boost_max $(pick boost $BOOST_FIRST '$3+$4+$5' 1) boost_late $(late boost $BOOST_FIRST)"
+    boost+=" open_max $(span_max boost $WARM $BOOST_FIRST)"
+    # The same boost left alone: ten seconds of the gnomes swinging with no input.
+    rm -rf "$WORK/still"
+    mkdir -p "$WORK/still"
+    cp -r "$WORK/prime/cache" "$WORK/still/"
+    cp "$WORK/boost/Save.sav.start" "$WORK/still/Save.sav"
+    session still "" $'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\nframes 300' \
+      "" "$WORK/still"
+    boost+=" still $(share still $BOOST_FIRST)"
+    # From an empty picture cache: what the offer, the advertisement and the gnomes' working
+    # frames first draw is rasterized while the game runs.
+    rm -rf "$WORK/cold"
+    mkdir -p "$WORK/cold"
+    cp "$WORK/boost/Save.sav.start" "$WORK/cold/Save.sav"
+    session cold "" "$(printf 'tap-on bonus_button\nframes 12\ntap-on boost_popup\nframes 170\n'; taps 150 0)" \
+      "" "$WORK/cold"
+    boost+=" cold_max $(pick cold $WARM '$3+$4+$5' 1) cold_late $(late cold $WARM)"
     boost+=" boost_pss $(mem boost 1) boost_rss $(mem boost 2) boost_anon $(mem boost 3)"
   fi
   [ "$round" = 1 ] && grep -h '^# renderer' "$WORK/fast.tsv" | sed 's/^# //'

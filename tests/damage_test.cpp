@@ -106,6 +106,47 @@ TEST(Damage, AnotherClipOrTooManyRectanglesGiveFewerLargerOnes) {
       EXPECT_FALSE(SDL_HasIntersection(&merged[i], &merged[j]));
 }
 
+// A geometry of quads (particles) at the given top-left corners, 4 pixels across.
+DrawRecord quads(FrameRecord& f, const std::vector<std::pair<float, float>>& at) {
+  std::vector<SDL_Vertex> v;
+  std::vector<int> idx;
+  for (auto [x, y] : at) {
+    const int k = static_cast<int>(v.size());
+    for (auto [dx, dy] : {std::pair{0.f, 0.f}, {4.f, 0.f}, {4.f, 4.f}, {0.f, 4.f}})
+      v.push_back(SDL_Vertex{SDL_FPoint{x + dx, y + dy}, SDL_Color{255, 255, 255, 255}, {}});
+    idx.insert(idx.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+  }
+  DrawRecord d;
+  d.kind = DrawRecord::Kind::geometry;
+  d.blend = SDL_BLENDMODE_BLEND;
+  f.add(d, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  return f.draws.back();
+}
+
+TEST(Damage, ParticlesDamageTheirOwnBoxesNotOneAroundThemAll) {
+  FrameRecord before, now;
+  before.clip = now.clip = SDL_Rect{0, 0, 500, 500};
+  before.add(fill(0, 0, 500, 500, 10));
+  now.add(fill(0, 0, 500, 500, 10));
+  // Two sprays far apart, each particle falling a few pixels.
+  std::vector<std::pair<float, float>> a, b;
+  for (int i = 0; i < 30; ++i) {
+    a.push_back({20.f + (i % 6) * 9, 30.f + static_cast<float>(i / 6) * 7});
+    a.push_back({400.f + (i % 6) * 9, 380.f + static_cast<float>(i / 6) * 7});
+    b.push_back({a[a.size() - 2].first, a[a.size() - 2].second + 3});
+    b.push_back({a.back().first, a.back().second + 3});
+  }
+  quads(before, a);
+  quads(now, b);
+  std::vector<SDL_Rect> rects = find_damage(before, now);
+  for (auto [x, y] : a) EXPECT_TRUE(covers(rects, static_cast<int>(x) + 2, static_cast<int>(y) + 2));
+  for (auto [x, y] : b) EXPECT_TRUE(covers(rects, static_cast<int>(x) + 2, static_cast<int>(y) + 2));
+  EXPECT_FALSE(covers(rects, 250, 250));
+  int64_t damaged = 0;
+  for (const SDL_Rect& r : rects) damaged += area(r);
+  EXPECT_LT(damaged, 500 * 500 / 8) << "the sprays' clusters, not the box around both";
+}
+
 // A headless game whose every frame is also drawn twice in a hidden window: by a renderer that
 // keeps its picture and redraws what changed, and by ones that redraw everything.
 class TwinDrawnHost final : public ScriptHost {

@@ -1,5 +1,7 @@
 #include "platform/sdl/damage.h"
 
+#include "engine/damage_rects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -46,11 +48,6 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
   return out;
 }
 
-// Whether two rectangles overlap or share an edge.
-bool touching(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
-}
-
 bool same_vertices(const SDL_Vertex* a, const SDL_Vertex* b, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
     if (a[i].position.x != b[i].position.x || a[i].position.y != b[i].position.y ||
@@ -66,7 +63,61 @@ void FrameRecord::clear() {
   draws.clear();
   vertices.clear();
   indices.clear();
+  pieces.clear();
 }
+
+namespace {
+
+// The boxes of a geometry's separate pieces: runs of triangles, in order, each sharing a vertex
+// with the run (a quad's two triangles), clipped. One piece gives nothing: its box is the draw's.
+void find_pieces(const SDL_Vertex* v, const int* idx, int ni, const SDL_Rect& clip,
+                 std::vector<SDL_Rect>& out, uint32_t& first, uint32_t& count) {
+  first = static_cast<uint32_t>(out.size());
+  count = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int lo = 0, hi = -1;  // the run's vertices, when they are consecutive (as quads are)
+  auto close = [&] {
+    if (hi < lo) return;
+    SDL_Rect r = intersect(cover(x0, y0, x1, y1), clip);
+    if (area(r) > 0) out.push_back(r);
+  };
+  for (int t = 0; t + 2 < ni; t += 3) {
+    const int a = idx[t], b = idx[t + 1], c = idx[t + 2];
+    const int tmin = std::min({a, b, c}), tmax = std::max({a, b, c});
+    const bool joins = hi >= lo && tmin <= hi && tmax >= lo;
+    if (!joins) {
+      close();
+      lo = tmin;
+      hi = tmax;
+      x0 = x1 = v[a].position.x;
+      y0 = y1 = v[a].position.y;
+    } else {
+      lo = std::min(lo, tmin);
+      hi = std::max(hi, tmax);
+    }
+    for (int k : {a, b, c}) {
+      x0 = std::min(x0, v[k].position.x);
+      y0 = std::min(y0, v[k].position.y);
+      x1 = std::max(x1, v[k].position.x);
+      y1 = std::max(y1, v[k].position.y);
+    }
+  }
+  close();
+  count = static_cast<uint32_t>(out.size()) - first;
+  if (count <= 1) {
+    out.resize(first);
+    count = 0;
+  }
+}
+
+// The boxes of what a draw can touch: its pieces', else its own.
+void add_boxes(const FrameRecord& f, const DrawRecord& d, std::vector<SDL_Rect>& out) {
+  if (d.piece_count == 0) out.push_back(d.box);
+  else out.insert(out.end(), f.pieces.begin() + d.first_piece,
+                  f.pieces.begin() + d.first_piece + d.piece_count);
+}
+
+}  // namespace
 
 void FrameRecord::add(DrawRecord d, const SDL_Vertex* v, int nv, const int* idx, int ni) {
   uint64_t h = 14695981039346656037ull;
@@ -96,6 +147,7 @@ void FrameRecord::add(DrawRecord d, const SDL_Vertex* v, int nv, const int* idx,
       extend(v[i].position.x, v[i].position.y);
     }
     h = mix(h, idx, sizeof(int) * static_cast<size_t>(ni));
+    find_pieces(v, idx, ni, clip, pieces, d.first_piece, d.piece_count);
   } else {
     h = mix(h, d.has_src);
     if (d.has_src) h = mix(h, d.src);
@@ -143,40 +195,13 @@ bool same_draw(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb
 }
 
 std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects) {
-  rects.erase(std::remove_if(rects.begin(), rects.end(),
-                             [](const SDL_Rect& r) { return area(r) == 0; }),
-              rects.end());
-  // Touching rectangles become one until none touch.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < rects.size() && !merged; ++i)
-      for (size_t j = i + 1; j < rects.size(); ++j)
-        if (touching(rects[i], rects[j])) {
-          rects[i] = unite(rects[i], rects[j]);
-          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-          break;
-        }
-  }
-  // Too many: the pair whose union adds the fewest pixels becomes one, which may then touch
-  // others.
-  while (static_cast<int>(rects.size()) > std::max(1, max_rects)) {
-    size_t bi = 0, bj = 1;
-    int64_t best = std::numeric_limits<int64_t>::max();
-    for (size_t i = 0; i < rects.size(); ++i)
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        int64_t added = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
-        if (added < best) {
-          best = added;
-          bi = i;
-          bj = j;
-        }
-      }
-    rects[bi] = unite(rects[bi], rects[bj]);
-    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
-    return merge_rects(std::move(rects), max_rects);
-  }
-  return rects;
+  std::vector<IRect> boxes;
+  boxes.reserve(rects.size());
+  for (const SDL_Rect& r : rects) boxes.push_back(IRect{r.x, r.y, r.w, r.h});
+  std::vector<SDL_Rect> out;
+  for (const IRect& r : merge_boxes(std::move(boxes), max_rects))
+    out.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+  return out;
 }
 
 namespace {
@@ -248,8 +273,8 @@ std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& 
   Unmatched u = unmatched(before, now);
   if (u.too_many) return {c};
   std::vector<SDL_Rect> boxes;
-  for (size_t i : u.before) boxes.push_back(a[i].box);
-  for (size_t j : u.now) boxes.push_back(b[j].box);
+  for (size_t i : u.before) add_boxes(before, a[i], boxes);
+  for (size_t j : u.now) add_boxes(now, b[j], boxes);
   return merge_rects(std::move(boxes), max_rects);
 }
 
@@ -304,10 +329,10 @@ Damage find_damage_and_fades(const FrameRecord& before, const FrameRecord& now, 
       if (!paired[k] && same_but_alpha(before, before.draws[u.before[k]], now, now.draws[j]))
         paired[k] = fading = true;
     if (fading) out.fading.push_back(j);
-    else boxes.push_back(now.draws[j].box);
+    else add_boxes(now, now.draws[j], boxes);
   }
   for (size_t k = 0; k < u.before.size(); ++k)
-    if (!paired[k]) boxes.push_back(before.draws[u.before[k]].box);
+    if (!paired[k]) add_boxes(before, before.draws[u.before[k]], boxes);
   out.rects = merge_rects(std::move(boxes), max_rects);
   return out;
 }

@@ -27,6 +27,10 @@ struct DrawRecord {
   int flip = SDL_FLIP_NONE;
   uint32_t first_vertex = 0, vertices = 0, first_index = 0, indices = 0;  // geometry
   SDL_Rect box{};              // the output pixels it can touch
+  // A geometry of several separate pieces (a frame's particles, a picture drawn by its cover):
+  // the boxes of the pieces in the frame's `pieces`, which together hold every pixel it can
+  // touch; none when it is one piece.
+  uint32_t first_piece = 0, piece_count = 0;
   uint64_t hash = 0;
 };
 
@@ -35,6 +39,7 @@ struct FrameRecord {
   std::vector<DrawRecord> draws;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<SDL_Rect> pieces;  // the geometries' pieces' boxes
   SDL_Rect clip{};   // every draw is clipped to it
   void clear();
   // Adds a draw, working out its box (clipped to the frame's clip) and hash; a geometry's
@@ -49,7 +54,8 @@ bool same_draw(const FrameRecord& fa, const DrawRecord& a, const FrameRecord& fb
 
 // The output pixels where two frames may differ, as at most max_rects rectangles inside the
 // clip. Draws are matched in order (a longest common subsequence): a pixel that only matched
-// draws touch is drawn by the same draws in the same order in both. A frame of a different
+// draws touch is drawn by the same draws in the same order in both. A differing geometry of
+// several pieces adds its pieces' boxes, not the one box around them. A frame of a different
 // clip, or too many draws to match, is one rectangle: the whole clip; so is a frame whose
 // draws that the other frame lacks altogether cover more than whole_share of the clip.
 std::vector<SDL_Rect> find_damage(const FrameRecord& before, const FrameRecord& now,

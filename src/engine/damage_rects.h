@@ -1,0 +1,25 @@
+#pragma once
+// Where two frames differ, as a few rectangles: the boxes of what changed, joined into clusters
+// and those into at most a given number. Both renderers redraw only such rectangles, so a
+// spray of small changes (ore chips falling beside two gnomes) costs the pixels around each
+// cluster, not one box around all of them.
+#include <vector>
+
+#include "engine/draw_geometry.h"
+
+namespace pr {
+
+// Past this many boxes, each is first widened to whole cells of this many pixels, and the
+// marked cells are joined in rows and columns: a hundred particles then cost a few dozen
+// rectangles to merge, not a hundred.
+constexpr int kDamageCell = 32;
+constexpr size_t kDamageBoxesBeforeCells = 48;
+
+// Rectangles that hold every box, none overlapping or touching another, at most max_rects of
+// them (at least one); empty boxes are dropped. Touching boxes become their bounding box; then,
+// while there are too many, the pair whose bounding box adds the fewest pixels becomes one.
+std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects);
+
+inline long long box_area(const IRect& r) { return static_cast<long long>(r.w) * r.h; }
+
+}  // namespace pr
