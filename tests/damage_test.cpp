@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -223,10 +224,10 @@ struct HiddenWindow {
 
 // The largest difference of a colour channel between two pictures, and where it is.
 struct Difference {
-  int64_t pixels = 0;
+  int64_t pixels = 0, over = 0;  // pixels that differ; by more than the `over` levels given
   int worst = 0, x = 0, y = 0;
 };
-Difference compare(const Image& a, const Image& b) {
+Difference compare(const Image& a, const Image& b, int over = 255) {
   Difference d;
   if (a.width != b.width || a.height != b.height) {
     d.worst = 256;
@@ -237,14 +238,17 @@ Difference compare(const Image& a, const Image& b) {
       uint32_t p = a.at(x, y), q = b.at(x, y);
       if (p == q) continue;
       ++d.pixels;
+      bool off = false;
       for (int sh : {16, 8, 0}) {
         int c = std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((q >> sh) & 0xFF));
+        off = off || c > over;
         if (c > d.worst) {
           d.worst = c;
           d.x = x;
           d.y = y;
         }
       }
+      d.over += off;
     }
   return d;
 }
@@ -283,6 +287,9 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       int parts = 0, straights = 0, unchanged = 0, from_kept = 0, faded = 0;
       int differing_frames = 0, worst = 0;
       std::string first_difference;
+      bool composed = false;  // what it shows drew the zooming layers from their composition
+      int composed_frames = 0, worst_composed = 0;
+      double most_off_composed = 0;  // the largest share of pixels off by over kZoomLevels
     };
     Subject subjects[] = {{"in its window", &windows[0], false},
                           {"exactly in its window", &windows[1], true},
@@ -341,7 +348,17 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       // centres (OpenGL turns a render target upside down relative to a window).
       most_off_straight = std::max(most_off_straight, compare(straight, redrawn).pixels);
       for (Subject& t : subjects) {
-        Difference d = compare(t.shown, t.straight ? straight : redrawn);
+        Difference d = compare(t.shown, t.straight ? straight : redrawn, Renderer::kZoomLevels);
+        if (t.renderer->last_shown() != Renderer::Shown::nothing)
+          t.composed = t.renderer->last_redrawn().composed;
+        if (t.composed) {
+          // The zooming layers drawn from their composition: resampled twice.
+          ++t.composed_frames;
+          t.worst_composed = std::max(t.worst_composed, d.worst);
+          t.most_off_composed =
+              std::max(t.most_off_composed, static_cast<double>(d.over) / t.shown.pixels.size());
+          continue;
+        }
         t.worst = std::max(t.worst, d.worst);
         if (d.worst == 0) continue;
         ++t.differing_frames;
@@ -373,6 +390,17 @@ TEST(WindowRenderer, AKeptPictureShowsWhatAWholeRedrawShowsInEveryFrame) {
       if (t.exact) EXPECT_EQ(t.differing_frames, 0) << t.first_difference;
       // Pictures that fade are blended from their kept pairs, which rounds differently.
       else EXPECT_LE(t.worst, Renderer::kFadeRoundingLevels) << t.first_difference;
+      // While the combo zooms, the zooming layers come from their composition, resampled.
+      if (t.exact) {
+        EXPECT_EQ(t.composed_frames, 0);
+      } else {
+        EXPECT_GT(t.composed_frames, 10);
+        EXPECT_LE(t.most_off_composed, Renderer::kZoomOffShare)
+            << "worst " << t.worst_composed << " levels";
+        std::printf("%s: %d frames composed, at most %.3f %% of pixels over %d levels off, the "
+                    "worst by %d\n", t.what, t.composed_frames, 100 * t.most_off_composed,
+                    Renderer::kZoomLevels, t.worst_composed);
+      }
       // Every kind of frame was met: drawn in parts, from kept pictures (of first draws and of
       // fading pictures), straight into the window, and not drawn at all.
       EXPECT_GT(t.parts, 20);

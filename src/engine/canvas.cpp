@@ -87,6 +87,15 @@ void Canvas::text_scaled(FontId f, std::string_view text, double x, double y, HA
   push(std::move(c));
 }
 
+void Canvas::prepare(SpriteId s, int frame, double xscale, double yscale) {
+  DrawCmd c;
+  c.sprite = s;
+  c.frame = frame;
+  c.xscale = xscale;
+  c.yscale = yscale;
+  prepared_.push_back(c);
+}
+
 void Canvas::rect(double x1, double y1, double x2, double y2, Color color, double alpha) {
   DrawCmd c;
   c.op = DrawOp::rect;

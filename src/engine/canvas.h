@@ -78,15 +78,24 @@ class Canvas {
   // The renderer lost its images (a device reset): every surface reads as missing.
   void lose_surfaces();
 
-  // The frame's calls, in drawing order.
-  void begin_frame() { frame_.clear(); }
+  // Asks the renderer to have a picture ready at these scales before it is first drawn (what a
+  // popup about to open shows): it draws nothing, and a renderer may ignore it. Asked for in
+  // every frame it is still wanted.
+  void prepare(SpriteId s, int frame, double xscale = 1, double yscale = 1);
+
+  // The frame's calls, in drawing order, and the pictures it asked to have ready.
+  void begin_frame() {
+    frame_.clear();
+    prepared_.clear();
+  }
   const std::vector<DrawCmd>& frame() const { return frame_; }
+  const std::vector<DrawCmd>& prepared() const { return prepared_; }
   const std::vector<Surface>& surfaces() const { return surfaces_; }
   std::string surface_name(int id) const;
 
  private:
   void push(DrawCmd cmd);
-  std::vector<DrawCmd> frame_;
+  std::vector<DrawCmd> frame_, prepared_;
   std::vector<Surface> surfaces_;
   int target_ = -1;
 };

@@ -14,9 +14,9 @@ IRect unite(const IRect& a, const IRect& b) {
   return IRect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Whether two rectangles overlap or share an edge.
-bool touching(const IRect& a, const IRect& b) {
-  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+// Whether two rectangles share a pixel.
+bool overlapping(const IRect& a, const IRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 // The cells the boxes touch, as rectangles: each row's runs of marked cells, and runs of rows
@@ -67,9 +67,10 @@ std::vector<IRect> to_cells(const std::vector<IRect>& boxes) {
   return out;
 }
 
-// Joins every group of touching rectangles into its bounding box, until none touch: each pass
-// is a union-find over the pairs, and a joined box may then touch another.
-void join_touching(std::vector<IRect>& boxes) {
+// Joins every group of overlapping rectangles into its bounding box, until none overlap: each
+// pass is a union-find over the pairs, and a joined box may then overlap another. Rectangles
+// that only touch stay apart: two gnomes side by side are their own outlines, not one box.
+void join_overlapping(std::vector<IRect>& boxes) {
   for (bool merged = true; merged && boxes.size() > 1;) {
     merged = false;
     std::vector<size_t> parent(boxes.size());
@@ -80,7 +81,7 @@ void join_touching(std::vector<IRect>& boxes) {
     };
     for (size_t i = 0; i < boxes.size(); ++i)
       for (size_t j = i + 1; j < boxes.size(); ++j)
-        if (touching(boxes[i], boxes[j]) && root(i) != root(j)) {
+        if (overlapping(boxes[i], boxes[j]) && root(i) != root(j)) {
           parent[root(j)] = root(i);
           merged = true;
         }
@@ -107,15 +108,15 @@ std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects) {
                              [](const IRect& r) { return r.w <= 0 || r.h <= 0; }),
               boxes.end());
   if (boxes.size() > kDamageBoxesBeforeCells) boxes = to_cells(boxes);
-  join_touching(boxes);
-  // Still scattered over many cells: merging them pair by pair would cost more than the one box
-  // around them all saves.
-  if (boxes.size() > kDamageBoxesBeforeCells) {
+  join_overlapping(boxes);
+  // Still scattered over very many cells: merging them pair by pair would cost more than the
+  // one box around them all saves.
+  if (boxes.size() > kMostDamageCells) {
     IRect all = boxes[0];
     for (const IRect& b : boxes) all = unite(all, b);
     return {all};
   }
-  // Too many: the pair whose union adds the fewest pixels becomes one, which may then touch
+  // Too many: the pair whose union adds the fewest pixels becomes one, which may then overlap
   // others.
   while (static_cast<int>(boxes.size()) > std::max(1, max_rects)) {
     size_t bi = 0, bj = 1;
@@ -132,7 +133,7 @@ std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects) {
       }
     boxes[bi] = unite(boxes[bi], boxes[bj]);
     boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
-    join_touching(boxes);
+    join_overlapping(boxes);
   }
   return boxes;
 }

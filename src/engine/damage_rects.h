@@ -14,10 +14,12 @@ namespace pr {
 // rectangles to merge, not a hundred.
 constexpr int kDamageCell = 32;
 constexpr size_t kDamageBoxesBeforeCells = 48;
+// Past this many separate rectangles of cells, they are one box around them all.
+constexpr size_t kMostDamageCells = 160;
 
-// Rectangles that hold every box, none overlapping or touching another, at most max_rects of
-// them (at least one); empty boxes are dropped. Touching boxes become their bounding box; then,
-// while there are too many, the pair whose bounding box adds the fewest pixels becomes one.
+// Rectangles that hold every box, none overlapping another, at most max_rects of them (at least
+// one); empty boxes are dropped. Overlapping boxes become their bounding box; then, while there
+// are too many, the pair whose bounding box adds the fewest pixels becomes one.
 std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects);
 
 inline long long box_area(const IRect& r) { return static_cast<long long>(r.w) * r.h; }

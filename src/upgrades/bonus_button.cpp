@@ -71,6 +71,9 @@ void BonusButton::on_draw() {
     return;
   }
   cv.sprite(sprite, 0, x, y, xscale, yscale, 0, kUntinted, alpha);
+  // What the offer shows as it opens is made ready before it is asked for.
+  for (SpriteId s : {spr("sp_boost_plash"), spr("sp_boost_button"), spr("sp_boost_video")})
+    cv.prepare(s, 0);
   // While recovering, the lit form rises from the bottom: 1 unit at first, all of it at the end.
   if (ads_ready == 0 && timer_running(1)) {
     const SpriteInfo& info = sprite_info(sprite);

@@ -103,6 +103,10 @@ void Gnome::on_draw() {
   const SpriteId pic = boost ? sprite : stay_->sprite;
   const double frame = boost ? image_index : stay_->image_index;
   w.canvas.sprite(pic, static_cast<int>(frame), gx, gy, left ? -c.backx : c.backx, c.backx);
+  // A boost swings through every working pose in its first seconds: they are made ready before.
+  if (!boost)
+    for (int f = 0; f < sprite_info(sprite).frames; ++f)
+      w.canvas.prepare(sprite, f, left ? -c.backx : c.backx, c.backx);
 }
 
 void Gnome::dump_fields(nlohmann::json& o) const {

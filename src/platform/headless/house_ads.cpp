@@ -11,6 +11,8 @@ const Color kBackdrop = make_color(24, 18, 13);
 const Color kGold = make_color(254, 209, 20);
 const Color kCream = make_color(242, 242, 215);
 const Color kGrey = make_color(195, 178, 161);
+// The ore drawn in the advertisement, at this scale.
+constexpr double kOreScale = 0.8;
 
 }  // namespace
 
@@ -31,6 +33,8 @@ void HouseAds::open(std::optional<int> reply) {
 }
 
 void HouseAds::frame(Canvas& canvas, const View& view) {
+  // Its picture is made ready before the first advertisement shows.
+  canvas.prepare(spr("sp_main_ore"), 1, kOreScale, kOreScale);
   if (frames_left_ <= 0) return;
   if (--frames_left_ == 0) {
     if (reply_) sim_.reply(*reply_);
@@ -42,7 +46,8 @@ void HouseAds::frame(Canvas& canvas, const View& view) {
               kGrey);
   canvas.text(fnt("main_font2"), "PEBBLERAGE", cx, top + 520, HAlign::center, VAlign::middle,
               kGold);
-  canvas.sprite(spr("sp_main_ore"), 1, cx, top + 1024, 0.8, 0.8, 0, make_color(95, 197, 209), 1);
+  canvas.sprite(spr("sp_main_ore"), 1, cx, top + 1024, kOreScale, kOreScale, 0,
+                make_color(95, 197, 209), 1);
   canvas.text_wrapped(fnt("font9"),
                       "Tap the ore, hire gnomes, dig from Stone to Diamond.#"
                       "The idle mining game you are playing now.",

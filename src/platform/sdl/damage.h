@@ -75,7 +75,7 @@ struct Damage {
 };
 Damage find_damage_and_fades(const FrameRecord& before, const FrameRecord& now, int max_rects);
 
-// Rectangles merged until at most max_rects remain and none overlap or touch another.
+// Rectangles merged until at most max_rects remain and none overlap another.
 std::vector<SDL_Rect> merge_rects(std::vector<SDL_Rect> rects, int max_rects);
 
 inline int64_t area(const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; }

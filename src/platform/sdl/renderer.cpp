@@ -21,7 +21,9 @@
 
 #include "engine/draw_geometry.h"
 #include "engine/particles.h"
+#include "engine/zoom_group.h"
 #include "platform/sdl/damage.h"
+#include "platform/sdl/raster_worker.h"
 #include "platform/sdl/ttf_text_metrics.h"
 #include "platform/system/whole_file.h"
 
@@ -43,6 +45,8 @@ constexpr int64_t kTrimFrames = 60;
 // Sprites are drawn as rectangles made of cells this many raster pixels wide that hold
 // everything visible: fewer pixels than the whole frame, few enough rectangles.
 constexpr int kCoverCell = 32;
+// Textures made per frame of the pictures the raster worker finished: each copies its pixels.
+constexpr int kPreparedPerFrame = 2;
 // A picture whose solid cells hold at least this many pixels draws them without blending, which
 // a software OpenGL does several times faster; below it the extra draw costs more than it saves.
 constexpr int kSolidPixels = 128 * 128;
@@ -69,6 +73,18 @@ constexpr int64_t kFadeUnusedFrames = 150;
 // The fade pairs' pixel format: the one Mesa's OpenGL stores the texture in, so that putting a
 // blended pair into it is a copy rather than a conversion of every pixel.
 constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
+// The layers that zoom together are composed at this much more than the zoom's scale, and the
+// composition serves while the zoom is between this share of that scale and that scale (drawn
+// a little smaller, never larger, so it never has less detail than the window): the combo's
+// slow growth composes again every 60 frames or so, its quick return to rest once.
+constexpr double kZoomHeadroom = 1.03;
+constexpr double kZoomLeast = 0.85;
+// The next composition is begun once the zoom has grown through this share of the room.
+constexpr double kZoomRenew = 1.015;
+// The zooming layers are drawn one by one again once their scale has stood this many frames.
+constexpr int kZoomStillFrames = 3;
+// A composition not drawn for this many frames gives its memory back.
+constexpr int64_t kZoomUnusedFrames = 150;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
 constexpr int64_t kMinFadePixels = 128 * 128;
 
@@ -86,29 +102,6 @@ SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
   return tex;
 }
 
-// A 64-bit FNV-1a hash of an image's pixels, to find frames that are the same picture.
-uint64_t pixel_hash(const Image& img) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : img.pixels) {
-    h ^= p;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-// The smallest rectangle holding all the rectangles.
-PixelRect bounds(const std::vector<PixelRect>& rects) {
-  if (rects.empty()) return {};
-  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0, y1 = y0;
-  for (const PixelRect& r : rects) {
-    x0 = std::min(x0, r.x);
-    y0 = std::min(y0, r.y);
-    x1 = std::max(x1, r.x + r.w);
-    y1 = std::max(y1, r.y + r.h);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // Blends n pixels of two pictures channel by channel, b over a at alpha (of 255), each result
 // rounded to the nearest level, into out.
 void blend_pair(const uint32_t* a, const uint32_t* b, size_t n, Uint8 alpha, uint32_t* out) {
@@ -122,6 +115,26 @@ void blend_pair(const uint32_t* a, const uint32_t* b, size_t n, Uint8 alpha, uin
     uint16_t x = static_cast<uint16_t>(pa[i] * wa + pb[i] * wb + 128);
     po[i] = static_cast<uint8_t>((x + (x >> 8)) >> 8);
   }
+}
+
+// Blends n pixels of four pictures channel by channel as their bilinear mix at the alphas a and
+// b (of 255): p[0] with neither layer, p[1] with the first at full alpha, p[2] with the second,
+// p[3] with both; rounded to the nearest level at each of its three steps, so within a level
+// of the exact mix. Two layers blended over a picture at alphas a and b give exactly that mix
+// of the four (blending is linear in each alpha).
+void blend_four(const uint32_t* const p[4], size_t n, Uint8 a, Uint8 b, uint32_t* out) {
+  const auto* p0 = reinterpret_cast<const uint8_t*>(p[0]);
+  const auto* p1 = reinterpret_cast<const uint8_t*>(p[1]);
+  const auto* p2 = reinterpret_cast<const uint8_t*>(p[2]);
+  const auto* p3 = reinterpret_cast<const uint8_t*>(p[3]);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  // As blend_pair rounds, in 16 bits: across a, then between the two results across b.
+  auto mix = [](uint16_t x, uint16_t y, uint16_t t) {
+    uint16_t v = static_cast<uint16_t>(x * (255 - t) + y * t + 128);
+    return static_cast<uint16_t>((v + (v >> 8)) >> 8);
+  };
+  for (size_t i = 0; i < n * 4; ++i)
+    po[i] = static_cast<uint8_t>(mix(mix(p0[i], p1[i], a), mix(p2[i], p3[i], a), b));
 }
 
 // The platform's point particle: a white dot whose alpha falls off softly to its edge.
@@ -190,6 +203,8 @@ struct Renderer::State {
     if (SDL_GetRendererInfo(sdl, &info) == 0 && info.name)
       pieces = std::strcmp(info.name, "software") != 0;
     if (pieces && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) drawing = Drawing::kept_parts;
+    worker = std::make_unique<RasterWorker>(rasters.asset_dir(), rasters.cache_dir(), pieces,
+                                            kCoverCell);
   }
 
   SDL_Renderer* sdl;
@@ -203,6 +218,8 @@ struct Renderer::State {
   bool pieces = true;
   bool made_textures = false;  // since the heap was last trimmed
   std::map<std::tuple<int, int, int, int>, SpriteTex> sprites;
+  // Rasterizes the pictures a frame asks to have ready, away from the drawing.
+  std::unique_ptr<RasterWorker> worker;
   // The frame first made of each picture's raster, by its size and pixels: an animation that
   // holds a pose repeats a frame, and the repeat shares the texture instead of a copy.
   std::map<std::tuple<int, int, int, uint64_t>, std::tuple<int, int, int, int>> same_pixels;
@@ -275,6 +292,33 @@ struct Renderer::State {
     int64_t used = 0;
   };
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
+  // While the combo zooms the scene, the background and the ore's two lights scale together
+  // about one point and cover most of the window: drawing each of them whole in every frame is
+  // most of what tapping costs. They are composed at a detail a little above the zoom's and
+  // drawn as one opaque picture, scaled. The lights' alphas change in nearly every frame; as
+  // blending is linear in each, four compositions are kept (each light off or at full alpha)
+  // and mixed at the two alphas on the CPU, only in the cells where the four differ. Up to
+  // rounding and the resampling of the composition: a few levels where edges are sharp.
+  struct Zoom {
+    std::vector<DrawCmd> layers;  // what it holds: the group's calls, their scale aside
+    double scale = 0;             // the scale composed at
+    double view_scale = 0;        // the output's scale then
+    SDL_Rect box{};               // its pixels, in output pixels at that scale
+    std::vector<SDL_Rect> differs;     // cells of box (from its corner) where the four differ
+    std::vector<uint32_t> pictures[4];  // the differs cells' pixels of each, one after another
+    SDL_Texture* tex = nullptr;   // box-sized: the first picture, mixed in the differs cells
+    int alpha_a = -1, alpha_b = -1;  // the alphas tex holds
+    int64_t used = 0;
+    // While it is made, a picture a frame: how many are begun (0: none), the texture they are
+    // drawn in, the mapping that puts the box's corner at its own, and the pictures read back.
+    int built = 0;
+    SDL_Texture* target = nullptr;
+    Mapping mapping;
+    std::vector<uint32_t> full[4];
+  };
+  Zoom zoom, next;        // the one drawn, and the one being made
+  DrawCmd zoom_last;      // the zoom group's first call when it was last drawn
+  int zoom_still = 0;     // how many draws since then had its scale
   std::vector<SDL_Rect> last_fading;  // the boxes of the pictures that faded in the last frame
   std::vector<SDL_Rect> last_rects;    // the rectangles the last frame shown redrew
   std::vector<uint32_t> fade_pixels;   // a band of a pair blended, before it goes into its texture
@@ -341,6 +385,26 @@ struct Renderer::State {
   Fade* make_fade(const SDL_Rect& box, size_t j);
   // Shows a kept pair blended at the fading draw's alpha.
   void show_fade(Fade& f, Uint8 alpha);
+  // Records the zoom group [g.begin, g.end) of the frame's calls as one draw of its
+  // composition, and makes the next one a step further; false when no composition serves
+  // this frame (the group is then drawn layer by layer).
+  bool draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g, const Mapping& m);
+  // Whether a composition holds the group's layers as this frame draws them, scale aside.
+  bool same_layers(const Zoom& z, const std::vector<DrawCmd>& cmds, const ZoomGroup& g,
+                   const Mapping& m) const;
+  // Begins the next composition, for the zoom at scale s and growing; nothing when the layers
+  // cannot be composed.
+  void start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g, const Mapping& m,
+                  double s);
+  // Draws and reads the next composition's next picture, and after the fourth makes its
+  // texture (in a step of its own); false when it fails.
+  bool build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g);
+  bool finish_zoom();
+  void drop_zoom(Zoom& z) {
+    if (z.tex) destroy(z.tex);
+    if (z.target) destroy(z.target);
+    z = Zoom{};
+  }
 
   void drop_screen() {
     if (screen) destroy(screen);
@@ -349,6 +413,8 @@ struct Renderer::State {
     unders.clear();
     last_rects.clear();
     for (Fade& f : fades) destroy(f.blended);
+    drop_zoom(zoom);
+    drop_zoom(next);
     fades.clear();
     last_fading.clear();
     screen_valid = false;
@@ -356,6 +422,7 @@ struct Renderer::State {
   }
 
   void drop_sprites_and_text() {
+    if (worker) worker->forget();
     for (auto& [key, t] : sprites)
       if (t.tex && !t.shared) destroy(t.tex);
     sprites.clear();
@@ -390,51 +457,70 @@ struct Renderer::State {
 
   // ---- pictures ----
 
-  // The frame's texture, made on first use; null when the renderer cannot make it.
+  // The frame's texture, made on first use (from the raster worker's picture when it has
+  // one); null when the renderer cannot make it.
   const SpriteTex* sprite_texture(SpriteId sprite, int frame, int w, int h) {
     auto key = std::make_tuple(sprite, frame, w, h);
     auto it = sprites.find(key);
     if (it == sprites.end()) {
-      // The texture holds the pixels from now on; the raster itself is not kept.
-      Image img = rasters.take(sprite, frame, w, h);
-      const auto look = std::make_tuple(static_cast<int>(sprite), img.width, img.height,
-                                        pixel_hash(img));
-      if (auto same = same_pixels.find(look); same != same_pixels.end()) {
-        auto first = sprites.find(same->second);
-        if (first != sprites.end() && first->second.tex) {
-          SpriteTex t = first->second;
-          t.shared = true;
-          return &sprites.emplace(key, std::move(t)).first->second;
-        }
-      }
-      same_pixels.emplace(look, key);
-      SpriteTex t{nullptr, img.width, img.height, fully_opaque(img), {}, {}, {0, 0, w, h}};
-      // Drawn by its cover, a picture needs no texture for the empty margins around it. An
-      // animation's frame (a gnome's pose, its tools swinging wide, with much clear room) holds
-      // just the pixels that show and a ring of clear ones around them, all that filtering
-      // reads, and its cover's cells are drawn only as far as that. Drawn at the raster's own
-      // size, as it nearly always is, that changes no pixel; scaled (while the scene zooms) a
-      // pixel here and there may round one step apart, the triangles being others. Other
-      // pictures keep their cover's whole cells and sample as they always have.
-      if (pieces) {
-        SplitCover split = split_cover(img, kCoverCell);
-        if (!split.visible.empty())
-          t.part = sprite_info(sprite).frames >= kAnimationFrames ? visible_bounds(img)
-                                                                  : bounds(split.visible);
-        int solid_pixels = 0;
-        for (const PixelRect& r : split.solid) solid_pixels += r.w * r.h;
-        if (!t.opaque && solid_pixels >= kSolidPixels) {
-          t.solid = std::move(split.solid);
-          t.cover = std::move(split.rest);
-        } else {
-          t.cover = std::move(split.visible);
-        }
-      }
-      t.tex = upload(sdl, img, t.part);
-      it = sprites.emplace(key, std::move(t)).first;
-      made_textures = true;
+      PreparedRaster p;
+      if (!worker->take(key, p))
+        p = prepare_raster(rasters.take(sprite, frame, w, h), sprite, pieces, kCoverCell);
+      it = add_sprite(key, std::move(p));
     }
     return it->second.tex ? &it->second : nullptr;
+  }
+
+  // A texture for a prepared raster. The texture holds the pixels from now on; the raster
+  // itself is not kept.
+  std::map<std::tuple<int, int, int, int>, SpriteTex>::iterator add_sprite(
+      const std::tuple<int, int, int, int>& key, PreparedRaster p) {
+    const Image& img = p.img;
+    const auto look = std::make_tuple(std::get<0>(key), img.width, img.height, p.hash);
+    if (auto same = same_pixels.find(look); same != same_pixels.end()) {
+      auto first = sprites.find(same->second);
+      if (first != sprites.end() && first->second.tex) {
+        SpriteTex t = first->second;
+        t.shared = true;
+        return sprites.emplace(key, std::move(t)).first;
+      }
+    }
+    same_pixels.emplace(look, key);
+    SpriteTex t{nullptr, img.width, img.height, p.opaque, {}, {}, p.part};
+    // Drawn by its cover, a picture needs no texture for the empty margins around it. An
+    // animation's frame holds just the pixels that show and a ring of clear ones around them,
+    // all that filtering reads, and its cover's cells are drawn only as far as that. Drawn at
+    // the raster's own size, as it nearly always is, that changes no pixel; scaled (while the
+    // scene zooms) a pixel here and there may round one step apart, the triangles being
+    // others.
+    if (pieces) {
+      int solid_pixels = 0;
+      for (const PixelRect& r : p.split.solid) solid_pixels += r.w * r.h;
+      if (!t.opaque && solid_pixels >= kSolidPixels) {
+        t.solid = std::move(p.split.solid);
+        t.cover = std::move(p.split.rest);
+      } else {
+        t.cover = std::move(p.split.visible);
+      }
+    }
+    t.tex = upload(sdl, img, t.part);
+    made_textures = true;
+    return sprites.emplace(key, std::move(t)).first;
+  }
+
+  // Hands the frame's wishes to the raster worker, and makes textures of a few of the
+  // pictures it finished (each is a copy of its pixels, so a frame takes only some).
+  void prepare(const Canvas& canvas, const Mapping& m) {
+    for (const DrawCmd& c : canvas.prepared()) {
+      SpriteRaster r;
+      if (!sprite_raster(c.sprite, c.frame, c.xscale, c.yscale, m.s, r)) continue;
+      auto key = std::make_tuple(c.sprite, r.frame, r.w, r.h);
+      if (!sprites.count(key)) worker->want(key);
+    }
+    RasterWorker::Key key;
+    PreparedRaster p;
+    for (int n = 0; n < kPreparedPerFrame && worker->take_any(key, p); ++n)
+      if (!sprites.count(key)) add_sprite(key, std::move(p));
   }
 
   // Where a sprite lands: its texture and where the shared geometry puts it.
@@ -717,6 +803,11 @@ struct Renderer::State {
       made_textures = false;
     }
 #endif
+    for (Zoom* z : {&zoom, &next})
+      if ((z->tex || z->target) && frame - z->used > kZoomUnusedFrames) {
+        drop_zoom(*z);
+        made_textures = true;
+      }
     for (auto it = fades.begin(); it != fades.end();) {
       if (frame - it->used <= kFadeUnusedFrames) {
         ++it;
@@ -1001,6 +1092,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
     for (const DrawCmd& c : cmds)
       if (c.target < 0) st.draw_cmd(canvas, c, m);
     SDL_RenderSetClipRect(st.sdl, nullptr);
+    st.prepare(canvas, m);
     st.tidy();
     ++st.frame;
     st.shown = Shown::straight;
@@ -1011,16 +1103,28 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
   st.now.clear();
   st.now.clip = clip;
   st.recording = &st.now;
-  for (const DrawCmd& c : cmds)
-    if (c.target < 0) st.draw_cmd(canvas, c, m);
+  // The layers that zoom together are one composition where pairs of kept pictures are used.
+  const ZoomGroup zoomed = st.drawing == Drawing::kept_parts && st.pieces ? find_zoom_group(cmds)
+                                                                          : ZoomGroup{};
+  bool composed = false;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    if (!zoomed.empty() && i == zoomed.begin && st.draw_zoom(cmds, zoomed, m)) {
+      composed = true;
+      i = zoomed.end - 1;
+      continue;
+    }
+    if (cmds[i].target < 0) st.draw_cmd(canvas, cmds[i], m);
+  }
   st.recording = nullptr;
   st.shown = Shown::nothing;
   st.redrawn = Redrawn{};
+  st.redrawn.composed = composed;
   bool shown = st.show(out_w, out_h, clear);
   std::swap(st.last, st.now);
   st.last_valid = true;
   st.exposed = false;
   st.free_retired();
+  st.prepare(canvas, m);
   st.tidy();
   ++st.frame;
   return shown;
@@ -1177,6 +1281,9 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
 // The cells of box where two pictures of it differ, as rectangles.
 static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
                                              const std::vector<uint32_t>& b);
+// The cells of box where any of several pictures of it differs from the first, as rectangles.
+static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box,
+                                             const std::vector<const std::vector<uint32_t>*>& p);
 
 // Whether a draw lies wholly inside one of the rectangles.
 static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
@@ -1373,6 +1480,182 @@ void Renderer::State::show_fade(Fade& f, Uint8 alpha) {
   }
 }
 
+bool Renderer::State::same_layers(const Zoom& z, const std::vector<DrawCmd>& cmds,
+                                  const ZoomGroup& g, const Mapping& m) const {
+  if (z.view_scale != m.s || z.layers.size() != g.end - g.begin) return false;
+  for (size_t i = g.begin; i < g.end; ++i) {
+    const DrawCmd &a = cmds[i], &b = z.layers[i - g.begin];
+    if (a.sprite != b.sprite || a.frame != b.frame || a.x != b.x || a.y != b.y ||
+        a.color != b.color || (i == g.begin && a.alpha != b.alpha))
+      return false;
+  }
+  return true;
+}
+
+bool Renderer::State::draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g,
+                                const Mapping& m) {
+  const DrawCmd& first = cmds[g.begin];
+  const double s = first.xscale;
+  // Only while the scale changes (a frame drawn again aside): a scene that stays scaled (the
+  // bar raised) is drawn in parts, its light from a fading pair. Compositions are begun only
+  // while the scale grows about a point that stays: the combo's zoom, not a screen's slide.
+  zoom_still = s == zoom_last.xscale ? zoom_still + 1 : 0;
+  const bool growing = s > zoom_last.xscale && first.x == zoom_last.x && first.y == zoom_last.y;
+  zoom_last = first;
+  if (zoom_still >= kZoomStillFrames) return false;
+  if (next.built > 0 && !same_layers(next, cmds, g, m)) drop_zoom(next);
+  const bool same = zoom.tex && same_layers(zoom, cmds, g, m);
+  auto serves = [&](const Zoom& z) { return s <= z.scale && s >= z.scale * kZoomLeast; };
+  // The next composition is made a picture a frame, ahead of the zoom outgrowing this one
+  // (halfway through its room), so that no frame composes all four; until the first is made
+  // the layers are drawn one by one.
+  if (next.built == 0 && growing && (!same || s * kZoomRenew > zoom.scale))
+    start_zoom(cmds, g, m, s);
+  if (next.built > 0) {
+    FrameRecord* rec = recording;
+    recording = nullptr;  // composing draws into textures of its own: nothing is recorded
+    const bool ok = build_zoom(cmds, g);
+    recording = rec;
+    SDL_SetRenderTarget(sdl, nullptr);
+    if (!ok) {
+      drop_zoom(next);
+    } else if (next.tex && serves(next)) {
+      drop_zoom(zoom);
+      std::swap(zoom, next);
+    } else if (next.tex) {
+      drop_zoom(next);  // outgrown while it was made
+    }
+  }
+  if (!zoom.tex || !same_layers(zoom, cmds, g, m) || !serves(zoom)) return false;
+  zoom.used = frame;
+  // The lights' alphas, each 0 when the group lacks it.
+  const Uint8 a = g.end - g.begin > 1 ? level(cmds[g.begin + 1].alpha) : 0;
+  const Uint8 b = g.end - g.begin > 2 ? level(cmds[g.begin + 2].alpha) : 0;
+  if (a != zoom.alpha_a || b != zoom.alpha_b) {
+    constexpr int kBandRows = 32;
+    size_t at = 0;
+    for (const SDL_Rect& r : zoom.differs)
+      for (int y = 0; y < r.h; y += kBandRows) {
+        SDL_Rect band{r.x, r.y + y, r.w, std::min(kBandRows, r.h - y)};
+        size_t n = static_cast<size_t>(band.w) * band.h;
+        fade_pixels.resize(n);
+        const uint32_t* p[4] = {&zoom.pictures[0][at], &zoom.pictures[1][at],
+                                &zoom.pictures[2][at], &zoom.pictures[3][at]};
+        blend_four(p, n, a, b, fade_pixels.data());
+        SDL_UpdateTexture(zoom.tex, &band, fade_pixels.data(), band.w * 4);
+        at += n;
+      }
+    zoom.alpha_a = a;
+    zoom.alpha_b = b;
+    serials.erase(zoom.tex);  // new pixels: a new content number
+  }
+  // Scaled about the anchor's point in the output, from the scale composed at to this one.
+  const double k = s / zoom.scale;
+  const double ax = m.px(cmds[g.begin].x), ay = m.py(cmds[g.begin].y);
+  SDL_FRect dst{static_cast<float>(ax + (zoom.box.x - ax) * k),
+                static_cast<float>(ay + (zoom.box.y - ay) * k),
+                static_cast<float>(zoom.box.w * k), static_cast<float>(zoom.box.h * k)};
+  set_look(zoom.tex, kUntinted, 1, SDL_BLENDMODE_NONE);
+  set_scale_mode(zoom.tex, SDL_ScaleModeLinear);
+  copy(zoom.tex, nullptr, dst);
+  return true;
+}
+
+void Renderer::State::start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g,
+                                 const Mapping& m, double s) {
+  drop_zoom(next);
+  const double scale = s * kZoomHeadroom;
+  const size_t n = g.end - g.begin;
+  // Where each layer lands at that scale; the first must be opaque and the others blended, so
+  // that the four pictures mix as the layers blend.
+  std::vector<SpritePlace> places(n);
+  for (size_t i = 0; i < n; ++i) {
+    const DrawCmd& c = cmds[g.begin + i];
+    if (!place_sprite(c.sprite, c.frame, c.x, c.y, scale, scale, 0, m, places[i])) return;
+    if ((i == 0) != places[i].t->opaque) return;
+  }
+  const FRect& under = places[0].g.dst;
+  // What the output can show of it while it serves: the view's clip, seen from the anchor at
+  // the smallest scale it is drawn at.
+  const double ax = m.px(cmds[g.begin].x), ay = m.py(cmds[g.begin].y);
+  const SDL_Rect& clip = now.clip;
+  const double x0 = ax + (clip.x - ax) / kZoomLeast - 2, y0 = ay + (clip.y - ay) / kZoomLeast - 2;
+  const double x1 = ax + (clip.x + clip.w - ax) / kZoomLeast + 2;
+  const double y1 = ay + (clip.y + clip.h - ay) / kZoomLeast + 2;
+  // The part of the opaque layer that can show; the lights must not reach past it there.
+  const double l = std::max<double>(x0, under.x), t = std::max<double>(y0, under.y);
+  const double r = std::min<double>(x1, under.x + under.w);
+  const double b = std::min<double>(y1, under.y + under.h);
+  if (l >= r || t >= b) return;
+  for (size_t i = 1; i < n; ++i) {
+    const FRect& d = places[i].g.dst;
+    const double sl = std::max<double>(d.x, x0), st = std::max<double>(d.y, y0);
+    const double sr = std::min<double>(d.x + d.w, x1), sb = std::min<double>(d.y + d.h, y1);
+    if (sl < sr && st < sb &&
+        (sl < under.x || st < under.y || sr > under.x + under.w || sb > under.y + under.h))
+      return;
+  }
+  // Whole pixels inside the opaque layer, so that none of the composition's is half clear.
+  const int bx0 = static_cast<int>(std::ceil(l)), by0 = static_cast<int>(std::ceil(t));
+  const int bx1 = static_cast<int>(std::floor(r)), by1 = static_cast<int>(std::floor(b));
+  if (bx1 <= bx0 || by1 <= by0) return;
+  next.box = SDL_Rect{bx0, by0, bx1 - bx0, by1 - by0};
+  next.target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  next.box.w, next.box.h);
+  if (!next.target) return;
+  next.layers.assign(cmds.begin() + static_cast<std::ptrdiff_t>(g.begin),
+                     cmds.begin() + static_cast<std::ptrdiff_t>(g.end));
+  next.scale = scale;
+  next.view_scale = m.s;
+  next.mapping = m;
+  next.mapping.ox -= next.box.x;
+  next.mapping.oy -= next.box.y;
+  next.built = 1;
+}
+
+bool Renderer::State::build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g) {
+  Zoom& z = next;
+  if (z.built > 4) return finish_zoom();
+  z.used = frame;
+  const int k = z.built - 1;  // the picture made now: which lights it has at full alpha
+  const SDL_Rect& box = z.box;
+  if (SDL_SetRenderTarget(sdl, z.target) != 0) return false;
+  SDL_RenderSetClipRect(sdl, nullptr);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_RenderClear(sdl);
+  for (size_t i = 0; i < g.end - g.begin; ++i) {
+    if (i > 0 && !(k & (1 << (i - 1)))) continue;
+    const DrawCmd& c = cmds[g.begin + i];
+    draw_sprite(c.sprite, c.frame, c.x, c.y, z.scale, z.scale, 0, c.color, i == 0 ? c.alpha : 1,
+                false, z.mapping);
+  }
+  if (!read_pixels(SDL_Rect{0, 0, box.w, box.h}, z.full[k], kFadeFormat)) return false;
+  ++z.built;
+  return true;
+}
+
+bool Renderer::State::finish_zoom() {
+  Zoom& z = next;
+  z.used = frame;
+  const SDL_Rect& box = z.box;
+  destroy(z.target);
+  z.target = nullptr;
+  z.differs = differing_cells(SDL_Rect{0, 0, box.w, box.h},
+                              {&z.full[0], &z.full[1], &z.full[2], &z.full[3]});
+  for (int j = 0; j < 4; ++j)
+    for (const SDL_Rect& r : z.differs)
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const auto row = z.full[j].begin() + static_cast<std::ptrdiff_t>(y) * box.w + r.x;
+        z.pictures[j].insert(z.pictures[j].end(), row, row + r.w);
+      }
+  z.tex = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_STATIC, box.w, box.h);
+  if (!z.tex || SDL_UpdateTexture(z.tex, nullptr, z.full[0].data(), box.w * 4) != 0) return false;
+  for (auto& f : z.full) std::vector<uint32_t>().swap(f);
+  made_textures = true;
+  return true;
+}
+
 bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_RenderSetClipRect(sdl, nullptr);
@@ -1394,6 +1677,11 @@ bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
 // merged into rectangles: runs along a row of cells, then equal runs of the rows below.
 static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
                                              const std::vector<uint32_t>& b) {
+  return differing_cells(box, {&a, &b});
+}
+
+static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box,
+                                             const std::vector<const std::vector<uint32_t>*>& p) {
   constexpr int kCell = 32;
   std::vector<SDL_Rect> out;
   std::vector<SDL_Rect> open;  // the runs of the row of cells above, still growing downwards
@@ -1404,8 +1692,9 @@ static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vec
       int w = std::min(kCell, box.w - cx);
       bool differ = false;
       for (int y = cy; y < cy + h && !differ; ++y) {
-        size_t at = static_cast<size_t>(y) * box.w + cx;
-        differ = !std::equal(a.begin() + at, a.begin() + at + w, b.begin() + at);
+        const size_t at = static_cast<size_t>(y) * box.w + cx;
+        for (size_t i = 1; i < p.size() && !differ; ++i)
+          differ = !std::equal(p[0]->begin() + at, p[0]->begin() + at + w, p[i]->begin() + at);
       }
       if (!differ) continue;
       if (!row.empty() && row.back().x + row.back().w == box.x + cx) row.back().w += w;

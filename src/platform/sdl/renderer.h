@@ -71,11 +71,17 @@ class Renderer {
   // The output pixels the last draw drew again (the whole output for a whole frame, 0 when it
   // drew nothing), how many of them came from kept pictures (of a part's first draws, or a
   // fading picture's pair), and how many of those from a fading picture's pair, which is exact
-  // but for rounding: up to kFadeRoundingLevels levels of a colour channel.
+  // but for rounding: up to kFadeRoundingLevels levels of a colour channel; and whether it drew
+  // the zooming layers from their composition, which is off by at most kZoomLevels levels on
+  // all but kZoomOffShare of the output's pixels (resampled twice where the layers' edges are
+  // sharp).
   struct Redrawn {
     int64_t pixels = 0, from_kept = 0, faded = 0;
+    bool composed = false;
   };
   static constexpr int kFadeRoundingLevels = 2;
+  static constexpr int kZoomLevels = 4;
+  static constexpr double kZoomOffShare = 0.01;
   Redrawn last_redrawn() const;
   // The device lost its render targets (or, when device_lost, every texture): drops
   // them and tells the canvas, so the game sees its off-screen images missing and redraws them.
