@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/damage_rects.h"
 #include "engine/draw_geometry.h"
 #include "engine/particles.h"
 #include "engine/table_text_metrics.h"
@@ -39,8 +40,8 @@ constexpr int kAdditive = 1, kSmooth = 2;
 constexpr size_t kMaxTextBlocks = 4000;
 // The margin of pixels around a text line's raster in the page (renderer.js's TEXT_PAD).
 constexpr double kTextPad = 2;
-// A frame that differs in more rectangles than this, or in more than this share of the
-// output, is drawn whole: clipping to many pieces costs more than it saves.
+// What differs is redrawn in at most this many rectangles; a frame that differs in more than
+// this share of the output is drawn whole: clipping to many pieces costs more than it saves.
 constexpr size_t kMaxDamageRects = 12;
 constexpr double kWholeShare = 0.6;
 
@@ -370,23 +371,12 @@ struct WebRenderer::State {
         add(marks[i]);
         add(last_marks[i]);
       }
-    // Overlapping rectangles become their bounding box, until none overlap.
-    for (bool merged = true; merged;) {
-      merged = false;
-      for (size_t i = 0; i < rects.size() && !merged; ++i)
-        for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
-          IRect &a = rects[i], &b = rects[j];
-          if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
-            const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-            a = {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
-            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-            merged = true;
-          }
-        }
-    }
+    // Clustered and merged as the window merges its own: at most kMaxDamageRects, none
+    // overlapping.
+    rects = merge_boxes(std::move(rects), static_cast<int>(kMaxDamageRects));
     double area = 0;
     for (const IRect& r : rects) area += static_cast<double>(r.w) * r.h;
-    if (rects.size() > kMaxDamageRects || area > kWholeShare * out_w * out_h) return {};
+    if (area > kWholeShare * out_w * out_h) return {};
     if (rects.empty()) rects.push_back({0, 0, 0, 0});  // same pixels, other numbers
     return rects;
   }
