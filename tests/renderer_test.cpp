@@ -1,4 +1,4 @@
-#include "platform/sdl/renderer.h"
+#include "platform/sdl/offscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "runner/headless_host.h"
 
-#include "platform/sdl/renderer.h"
+#include "platform/sdl/offscreen.h"
 #include "platform/system/stop_signal.h"
 
 namespace pr {

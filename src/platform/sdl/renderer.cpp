@@ -1,7 +1,6 @@
 #include "platform/sdl/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #ifdef __GLIBC__
@@ -23,9 +22,9 @@
 #include "engine/particles.h"
 #include "engine/zoom_group.h"
 #include "platform/sdl/damage.h"
+#include "platform/sdl/pixel_mix.h"
 #include "platform/sdl/raster_worker.h"
 #include "platform/sdl/ttf_text_metrics.h"
-#include "platform/system/whole_file.h"
 
 namespace pr {
 
@@ -76,11 +75,13 @@ constexpr Uint32 kFadeFormat = SDL_PIXELFORMAT_ABGR8888;
 // The layers that zoom together are composed at this much more than the zoom's scale, and the
 // composition serves while the zoom is between this share of that scale and that scale (drawn
 // a little smaller, never larger, so it never has less detail than the window): the combo's
-// slow growth composes again every 60 frames or so, its quick return to rest once.
-constexpr double kZoomHeadroom = 1.03;
+// slow growth composes again every 80 frames or so at fast tapping, its quick return to rest
+// once.
+constexpr double kZoomHeadroom = 1.05;
 constexpr double kZoomLeast = 0.85;
-// The next composition is begun once the zoom has grown through this share of the room.
-constexpr double kZoomRenew = 1.015;
+// The next composition is begun once the zoom comes within this factor of the scale the one
+// drawn was composed at: its six steps take about a 300th of that at fast tapping.
+constexpr double kZoomRenew = 1.01;
 // The zooming layers are drawn one by one again once their scale has stood this many frames.
 constexpr int kZoomStillFrames = 3;
 // A composition not drawn for this many frames gives its memory back.
@@ -100,41 +101,6 @@ SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
                     img.width * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   return tex;
-}
-
-// Blends n pixels of two pictures channel by channel, b over a at alpha (of 255), each result
-// rounded to the nearest level, into out.
-void blend_pair(const uint32_t* a, const uint32_t* b, size_t n, Uint8 alpha, uint32_t* out) {
-  const auto* pa = reinterpret_cast<const uint8_t*>(a);
-  const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  auto* po = reinterpret_cast<uint8_t*>(out);
-  const uint16_t wb = alpha, wa = 255 - alpha;
-  for (size_t i = 0; i < n * 4; ++i) {
-    // x / 255 rounded, exact for every x up to 255 * 255, in 16 bits (the sum stays below
-    // 65536) so that the compiler makes it eight or sixteen channels at a time.
-    uint16_t x = static_cast<uint16_t>(pa[i] * wa + pb[i] * wb + 128);
-    po[i] = static_cast<uint8_t>((x + (x >> 8)) >> 8);
-  }
-}
-
-// Blends n pixels of four pictures channel by channel as their bilinear mix at the alphas a and
-// b (of 255): p[0] with neither layer, p[1] with the first at full alpha, p[2] with the second,
-// p[3] with both; rounded to the nearest level at each of its three steps, so within a level
-// of the exact mix. Two layers blended over a picture at alphas a and b give exactly that mix
-// of the four (blending is linear in each alpha).
-void blend_four(const uint32_t* const p[4], size_t n, Uint8 a, Uint8 b, uint32_t* out) {
-  const auto* p0 = reinterpret_cast<const uint8_t*>(p[0]);
-  const auto* p1 = reinterpret_cast<const uint8_t*>(p[1]);
-  const auto* p2 = reinterpret_cast<const uint8_t*>(p[2]);
-  const auto* p3 = reinterpret_cast<const uint8_t*>(p[3]);
-  auto* po = reinterpret_cast<uint8_t*>(out);
-  // As blend_pair rounds, in 16 bits: across a, then between the two results across b.
-  auto mix = [](uint16_t x, uint16_t y, uint16_t t) {
-    uint16_t v = static_cast<uint16_t>(x * (255 - t) + y * t + 128);
-    return static_cast<uint16_t>((v + (v >> 8)) >> 8);
-  };
-  for (size_t i = 0; i < n * 4; ++i)
-    po[i] = static_cast<uint8_t>(mix(mix(p0[i], p1[i], a), mix(p2[i], p3[i], a), b));
 }
 
 // The platform's point particle: a white dot whose alpha falls off softly to its edge.
@@ -304,17 +270,23 @@ struct Renderer::State {
     double scale = 0;             // the scale composed at
     double view_scale = 0;        // the output's scale then
     SDL_Rect box{};               // its pixels, in output pixels at that scale
-    std::vector<SDL_Rect> differs;     // cells of box (from its corner) where the four differ
-    std::vector<uint32_t> pictures[4];  // the differs cells' pixels of each, one after another
-    SDL_Texture* tex = nullptr;   // box-sized: the first picture, mixed in the differs cells
-    int alpha_a = -1, alpha_b = -1;  // the alphas tex holds
+    std::vector<SDL_Rect> differs;  // cells of box (from its corner) where the four differ
+    // Box-sized, drawn into: the first picture (neither light), mixed in the differs cells.
+    SDL_Texture* tex = nullptr;
+    int alpha_a = 0, alpha_b = 0;  // the alphas tex holds
+    bool ready = false;            // made: it can be drawn
     int64_t used = 0;
-    // While it is made, a picture a frame: how many are begun (0: none), the texture they are
-    // drawn in, the mapping that puts the box's corner at its own, and the pictures read back.
+    // The part of the box the lights can reach (only there can the four differ) and the four
+    // pictures of it, as read back.
+    SDL_Rect lit{};
+    std::vector<uint32_t> full[4];
+    // While it is made, a step a frame (each step reads back what the last one drew, so that
+    // no frame waits for the rasterizer): how many steps are done, the texture the lit
+    // pictures are drawn in (lit's size), and the mappings that put the box's and lit's
+    // corners at the textures' own.
     int built = 0;
     SDL_Texture* target = nullptr;
-    Mapping mapping;
-    std::vector<uint32_t> full[4];
+    Mapping mapping, lit_mapping;
   };
   Zoom zoom, next;        // the one drawn, and the one being made
   DrawCmd zoom_last;      // the zoom group's first call when it was last drawn
@@ -396,9 +368,13 @@ struct Renderer::State {
   // cannot be composed.
   void start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g, const Mapping& m,
                   double s);
-  // Draws and reads the next composition's next picture, and after the fourth makes its
-  // texture (in a step of its own); false when it fails.
+  // Takes the next composition a step further: draws a picture, reads back the one drawn in
+  // the last step, and after the fourth keeps the cells where they differ; false when it fails.
   bool build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g);
+  // Draws the group's first layer and the lights of mask k (bit 0 the first light) for the
+  // composition z with the mapping given.
+  void draw_zoom_picture(const Zoom& z, const std::vector<DrawCmd>& cmds, const ZoomGroup& g,
+                         int k, const Mapping& m);
   bool finish_zoom();
   void drop_zoom(Zoom& z) {
     if (z.tex) destroy(z.tex);
@@ -804,7 +780,7 @@ struct Renderer::State {
     }
 #endif
     for (Zoom* z : {&zoom, &next})
-      if ((z->tex || z->target) && frame - z->used > kZoomUnusedFrames) {
+      if (z->tex && frame - z->used > kZoomUnusedFrames) {
         drop_zoom(*z);
         made_textures = true;
       }
@@ -1278,13 +1254,6 @@ bool Renderer::State::show(int out_w, int out_h, bool clear) {
   return true;
 }
 
-// The cells of box where two pictures of it differ, as rectangles.
-static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
-                                             const std::vector<uint32_t>& b);
-// The cells of box where any of several pictures of it differs from the first, as rectangles.
-static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box,
-                                             const std::vector<const std::vector<uint32_t>*>& p);
-
 // Whether a draw lies wholly inside one of the rectangles.
 static bool within(const DrawRecord& d, const std::vector<SDL_Rect>& rects) {
   for (const SDL_Rect& r : rects) {
@@ -1503,15 +1472,14 @@ bool Renderer::State::draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGrou
   const bool growing = s > zoom_last.xscale && first.x == zoom_last.x && first.y == zoom_last.y;
   zoom_last = first;
   if (zoom_still >= kZoomStillFrames) return false;
-  if (next.built > 0 && !same_layers(next, cmds, g, m)) drop_zoom(next);
-  const bool same = zoom.tex && same_layers(zoom, cmds, g, m);
+  if (next.tex && !same_layers(next, cmds, g, m)) drop_zoom(next);
+  const bool same = zoom.ready && same_layers(zoom, cmds, g, m);
   auto serves = [&](const Zoom& z) { return s <= z.scale && s >= z.scale * kZoomLeast; };
-  // The next composition is made a picture a frame, ahead of the zoom outgrowing this one
-  // (halfway through its room), so that no frame composes all four; until the first is made
-  // the layers are drawn one by one.
-  if (next.built == 0 && growing && (!same || s * kZoomRenew > zoom.scale))
+  // The next composition is made a step a frame, ahead of the zoom outgrowing this one, so that
+  // no frame composes all four; until the first is made the layers are drawn one by one.
+  if (!next.tex && growing && (!same || s * kZoomRenew > zoom.scale))
     start_zoom(cmds, g, m, s);
-  if (next.built > 0) {
+  if (next.tex) {
     FrameRecord* rec = recording;
     recording = nullptr;  // composing draws into textures of its own: nothing is recorded
     const bool ok = build_zoom(cmds, g);
@@ -1519,31 +1487,33 @@ bool Renderer::State::draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGrou
     SDL_SetRenderTarget(sdl, nullptr);
     if (!ok) {
       drop_zoom(next);
-    } else if (next.tex && serves(next)) {
+    } else if (next.ready && serves(next)) {
       drop_zoom(zoom);
       std::swap(zoom, next);
-    } else if (next.tex) {
+    } else if (next.ready) {
       drop_zoom(next);  // outgrown while it was made
     }
   }
-  if (!zoom.tex || !same_layers(zoom, cmds, g, m) || !serves(zoom)) return false;
+  if (!zoom.ready || !same_layers(zoom, cmds, g, m) || !serves(zoom)) return false;
   zoom.used = frame;
   // The lights' alphas, each 0 when the group lacks it.
   const Uint8 a = g.end - g.begin > 1 ? level(cmds[g.begin + 1].alpha) : 0;
   const Uint8 b = g.end - g.begin > 2 ? level(cmds[g.begin + 2].alpha) : 0;
   if (a != zoom.alpha_a || b != zoom.alpha_b) {
     constexpr int kBandRows = 32;
-    size_t at = 0;
+    const SDL_Rect& lit = zoom.lit;
     for (const SDL_Rect& r : zoom.differs)
       for (int y = 0; y < r.h; y += kBandRows) {
         SDL_Rect band{r.x, r.y + y, r.w, std::min(kBandRows, r.h - y)};
-        size_t n = static_cast<size_t>(band.w) * band.h;
-        fade_pixels.resize(n);
-        const uint32_t* p[4] = {&zoom.pictures[0][at], &zoom.pictures[1][at],
-                                &zoom.pictures[2][at], &zoom.pictures[3][at]};
-        blend_four(p, n, a, b, fade_pixels.data());
+        fade_pixels.resize(static_cast<size_t>(band.w) * band.h);
+        for (int row = 0; row < band.h; ++row) {
+          const size_t at =
+              static_cast<size_t>(band.y + row - lit.y) * lit.w + (band.x - lit.x);
+          const uint32_t* p[4] = {&zoom.full[0][at], &zoom.full[1][at], &zoom.full[2][at],
+                                  &zoom.full[3][at]};
+          blend_four(p, band.w, a, b, &fade_pixels[static_cast<size_t>(row) * band.w]);
+        }
         SDL_UpdateTexture(zoom.tex, &band, fade_pixels.data(), band.w * 4);
-        at += n;
       }
     zoom.alpha_a = a;
     zoom.alpha_b = b;
@@ -1599,27 +1569,44 @@ void Renderer::State::start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGro
   const int bx0 = static_cast<int>(std::ceil(l)), by0 = static_cast<int>(std::ceil(t));
   const int bx1 = static_cast<int>(std::floor(r)), by1 = static_cast<int>(std::floor(b));
   if (bx1 <= bx0 || by1 <= by0) return;
-  next.box = SDL_Rect{bx0, by0, bx1 - bx0, by1 - by0};
-  next.target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  next.box.w, next.box.h);
-  if (!next.target) return;
+  const SDL_Rect box{bx0, by0, bx1 - bx0, by1 - by0};
+  // The lights' pixels, with a pixel more on each side for their filtering, within the box.
+  double lx0 = box.x + box.w, ly0 = box.y + box.h, lx1 = box.x, ly1 = box.y;
+  for (size_t i = 1; i < n; ++i) {
+    const FRect& d = places[i].g.dst;
+    lx0 = std::min<double>(lx0, d.x - 1);
+    ly0 = std::min<double>(ly0, d.y - 1);
+    lx1 = std::max<double>(lx1, d.x + d.w + 1);
+    ly1 = std::max<double>(ly1, d.y + d.h + 1);
+  }
+  const int px0 = std::max(box.x, static_cast<int>(std::floor(lx0)));
+  const int py0 = std::max(box.y, static_cast<int>(std::floor(ly0)));
+  const int px1 = std::min(box.x + box.w, static_cast<int>(std::ceil(lx1)));
+  const int py1 = std::min(box.y + box.h, static_cast<int>(std::ceil(ly1)));
+  if (px1 <= px0 || py1 <= py0) return;
+  next.box = box;
+  next.lit = SDL_Rect{px0 - box.x, py0 - box.y, px1 - px0, py1 - py0};
+  next.tex = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, box.w, box.h);
+  next.target = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, next.lit.w,
+                                  next.lit.h);
+  if (!next.tex || !next.target) {
+    drop_zoom(next);
+    return;
+  }
   next.layers.assign(cmds.begin() + static_cast<std::ptrdiff_t>(g.begin),
                      cmds.begin() + static_cast<std::ptrdiff_t>(g.end));
   next.scale = scale;
   next.view_scale = m.s;
   next.mapping = m;
-  next.mapping.ox -= next.box.x;
-  next.mapping.oy -= next.box.y;
-  next.built = 1;
+  next.mapping.ox -= box.x;
+  next.mapping.oy -= box.y;
+  next.lit_mapping = next.mapping;
+  next.lit_mapping.ox -= next.lit.x;
+  next.lit_mapping.oy -= next.lit.y;
 }
 
-bool Renderer::State::build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g) {
-  Zoom& z = next;
-  if (z.built > 4) return finish_zoom();
-  z.used = frame;
-  const int k = z.built - 1;  // the picture made now: which lights it has at full alpha
-  const SDL_Rect& box = z.box;
-  if (SDL_SetRenderTarget(sdl, z.target) != 0) return false;
+void Renderer::State::draw_zoom_picture(const Zoom& z, const std::vector<DrawCmd>& cmds,
+                                        const ZoomGroup& g, int k, const Mapping& m) {
   SDL_RenderSetClipRect(sdl, nullptr);
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -1628,30 +1615,37 @@ bool Renderer::State::build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGro
     if (i > 0 && !(k & (1 << (i - 1)))) continue;
     const DrawCmd& c = cmds[g.begin + i];
     draw_sprite(c.sprite, c.frame, c.x, c.y, z.scale, z.scale, 0, c.color, i == 0 ? c.alpha : 1,
-                false, z.mapping);
+                false, m);
   }
-  if (!read_pixels(SDL_Rect{0, 0, box.w, box.h}, z.full[k], kFadeFormat)) return false;
+}
+
+bool Renderer::State::build_zoom(const std::vector<DrawCmd>& cmds, const ZoomGroup& g) {
+  Zoom& z = next;
+  z.used = frame;
+  // Step 0 draws the first picture into the texture; steps 1 to 4 each read back the picture
+  // drawn in the step before and draw the next lit one; step 5 keeps what differs.
+  const int step = z.built;
+  if (step >= 5) return finish_zoom();
+  if (step >= 1) {
+    const int k = step - 1;  // the picture read now
+    if (SDL_SetRenderTarget(sdl, k == 0 ? z.tex : z.target) != 0) return false;
+    const SDL_Rect from = k == 0 ? z.lit : SDL_Rect{0, 0, z.lit.w, z.lit.h};
+    if (!read_pixels(from, z.full[k], kFadeFormat)) return false;
+  }
+  if (step <= 3) {
+    if (SDL_SetRenderTarget(sdl, step == 0 ? z.tex : z.target) != 0) return false;
+    draw_zoom_picture(z, cmds, g, step, step == 0 ? z.mapping : z.lit_mapping);
+  }
   ++z.built;
   return true;
 }
 
 bool Renderer::State::finish_zoom() {
   Zoom& z = next;
-  z.used = frame;
-  const SDL_Rect& box = z.box;
   destroy(z.target);
   z.target = nullptr;
-  z.differs = differing_cells(SDL_Rect{0, 0, box.w, box.h},
-                              {&z.full[0], &z.full[1], &z.full[2], &z.full[3]});
-  for (int j = 0; j < 4; ++j)
-    for (const SDL_Rect& r : z.differs)
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        const auto row = z.full[j].begin() + static_cast<std::ptrdiff_t>(y) * box.w + r.x;
-        z.pictures[j].insert(z.pictures[j].end(), row, row + r.w);
-      }
-  z.tex = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_STATIC, box.w, box.h);
-  if (!z.tex || SDL_UpdateTexture(z.tex, nullptr, z.full[0].data(), box.w * 4) != 0) return false;
-  for (auto& f : z.full) std::vector<uint32_t>().swap(f);
+  z.differs = differing_cells(z.lit, {&z.full[0], &z.full[1], &z.full[2], &z.full[3]});
+  z.ready = true;
   made_textures = true;
   return true;
 }
@@ -1671,53 +1665,6 @@ bool Renderer::State::show_straight(int out_w, int out_h, bool clear) {
   redrawn.pixels = int64_t{out_w} * out_h;
   shown = Shown::straight;
   return true;
-}
-
-// The 32-pixel cells of box (from its top-left corner) where the two pictures of it differ,
-// merged into rectangles: runs along a row of cells, then equal runs of the rows below.
-static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box, const std::vector<uint32_t>& a,
-                                             const std::vector<uint32_t>& b) {
-  return differing_cells(box, {&a, &b});
-}
-
-static std::vector<SDL_Rect> differing_cells(const SDL_Rect& box,
-                                             const std::vector<const std::vector<uint32_t>*>& p) {
-  constexpr int kCell = 32;
-  std::vector<SDL_Rect> out;
-  std::vector<SDL_Rect> open;  // the runs of the row of cells above, still growing downwards
-  for (int cy = 0; cy < box.h; cy += kCell) {
-    int h = std::min(kCell, box.h - cy);
-    std::vector<SDL_Rect> row;
-    for (int cx = 0; cx < box.w; cx += kCell) {
-      int w = std::min(kCell, box.w - cx);
-      bool differ = false;
-      for (int y = cy; y < cy + h && !differ; ++y) {
-        const size_t at = static_cast<size_t>(y) * box.w + cx;
-        for (size_t i = 1; i < p.size() && !differ; ++i)
-          differ = !std::equal(p[0]->begin() + at, p[0]->begin() + at + w, p[i]->begin() + at);
-      }
-      if (!differ) continue;
-      if (!row.empty() && row.back().x + row.back().w == box.x + cx) row.back().w += w;
-      else row.push_back(SDL_Rect{box.x + cx, box.y + cy, w, h});
-    }
-    std::vector<SDL_Rect> next;
-    for (SDL_Rect& r : row) {
-      auto same = std::find_if(open.begin(), open.end(), [&](const SDL_Rect& o) {
-        return o.x == r.x && o.w == r.w;
-      });
-      if (same != open.end()) {
-        same->h += r.h;
-        next.push_back(*same);
-        open.erase(same);
-      } else {
-        next.push_back(r);
-      }
-    }
-    out.insert(out.end(), open.begin(), open.end());
-    open = std::move(next);
-  }
-  out.insert(out.end(), open.begin(), open.end());
-  return out;
 }
 
 bool Renderer::State::read_pixels(const SDL_Rect& r, std::vector<uint32_t>& pixels,
@@ -1854,148 +1801,6 @@ void prepare_gl() {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   const std::string threads = std::to_string(std::clamp(SDL_GetCPUCount(), 1, kDrawingThreads));
   setenv("LP_NUM_THREADS", threads.c_str(), 0);
-}
-
-bool render_in_hidden_window(const Canvas& canvas, const View& view, int width, int height,
-                             TextMetrics& text, Image& out, std::string& error,
-                             const std::string& asset_dir) {
-  bool started = false;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    // Without a display SDL's offscreen driver still makes OpenGL contexts (through EGL).
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (failed != 0) {
-      error = std::string("no video: ") + SDL_GetError();
-      return false;
-    }
-    started = true;
-  }
-  prepare_gl();
-  SDL_Window* window = SDL_CreateWindow("pebblerage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-  SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED |
-                                                                  SDL_RENDERER_TARGETTEXTURE)
-                             : nullptr;
-  bool ok = sdl != nullptr;
-  if (!ok) {
-    error = std::string("no accelerated renderer: ") + SDL_GetError();
-  } else {
-    SpriteRasters rasters(asset_dir, "");
-    Renderer renderer(sdl, text, rasters);
-    renderer.draw(canvas, view);
-    out.width = width;
-    out.height = height;
-    out.pixels.assign(static_cast<size_t>(width) * height, 0);
-    ok = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
-                              width * 4) == 0;
-    if (!ok) error = std::string("cannot read the pixels: ") + SDL_GetError();
-  }
-  if (sdl) SDL_DestroyRenderer(sdl);
-  if (window) SDL_DestroyWindow(window);
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return ok;
-}
-
-namespace {
-
-// An SDL stream that keeps what is written to it in a growing text.
-struct MemoryStream {
-  std::string* bytes;
-  std::size_t at = 0;
-};
-
-Sint64 memory_size(SDL_RWops* rw) {
-  return static_cast<Sint64>(static_cast<MemoryStream*>(rw->hidden.unknown.data1)->bytes->size());
-}
-
-Sint64 memory_seek(SDL_RWops* rw, Sint64 offset, int whence) {
-  auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
-  Sint64 base = whence == RW_SEEK_SET ? 0
-                : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at)
-                                        : static_cast<Sint64>(m->bytes->size());
-  if (base + offset < 0) return SDL_SetError("seek before the start");
-  m->at = static_cast<std::size_t>(base + offset);
-  return base + offset;
-}
-
-size_t memory_read(SDL_RWops*, void*, size_t, size_t) { return 0; }
-
-size_t memory_write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-  auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
-  std::size_t n = size * count;
-  if (m->bytes->size() < m->at + n) m->bytes->resize(m->at + n);
-  std::memcpy(m->bytes->data() + m->at, data, n);
-  m->at += n;
-  return count;
-}
-
-int memory_close(SDL_RWops* rw) {
-  SDL_FreeRW(rw);
-  return 0;
-}
-
-bool encode_png(SDL_Surface* surface, std::string& out) {
-  out.clear();
-  MemoryStream stream{&out};
-  SDL_RWops* rw = SDL_AllocRW();
-  if (!rw) return false;
-  rw->size = memory_size;
-  rw->seek = memory_seek;
-  rw->read = memory_read;
-  rw->write = memory_write;
-  rw->close = memory_close;
-  rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = &stream;
-  return IMG_SavePNG_RW(surface, rw, 1) == 0;
-}
-
-}  // namespace
-
-bool render_screenshot(const Canvas& canvas, const View& view, int width, int height,
-                       TextMetrics& text, const std::string& png_file, std::string& error,
-                       const std::string& asset_dir, const std::string& cache_dir) {
-  if (width <= 0 || height <= 0) {
-    error = "bad screenshot size";
-    return false;
-  }
-  // Rasters outlive one screenshot, so a series of them rasterizes each picture once.
-  // With a disk cache they are read back from it instead of being kept in memory a second time
-  // next to a window's textures.
-  static std::unique_ptr<SpriteRasters> shared;
-  if (!shared || shared->asset_dir() != asset_dir || shared->cache_dir() != cache_dir)
-    shared = std::make_unique<SpriteRasters>(asset_dir, cache_dir, cache_dir.empty());
-
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) {
-    error = std::string("cannot make the screenshot image: ") + SDL_GetError();
-    return false;
-  }
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  if (!sdl) {
-    error = std::string("cannot start the software renderer: ") + SDL_GetError();
-    SDL_FreeSurface(surface);
-    return false;
-  }
-  {
-    Renderer renderer(sdl, text, *shared);
-    renderer.draw(canvas, view);
-    SDL_RenderFlush(sdl);
-  }
-  SDL_DestroyRenderer(sdl);
-  // Encoded in memory first: SDL_image does not report every failed write of a file, and a
-  // full disk must not leave a cut picture where the player looks for one.
-  std::string png;
-  bool ok = encode_png(surface, png);
-  SDL_FreeSurface(surface);
-  if (!ok) {
-    error = "cannot make the screenshot image: " + std::string(IMG_GetError());
-    return false;
-  }
-  std::string failure = write_whole_file(png_file, png);
-  if (!failure.empty()) error = "cannot write " + png_file + ": " + failure;
-  return failure.empty();
 }
 
 }  // namespace pr

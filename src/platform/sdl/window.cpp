@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "engine/terminal_text.h"
+#include "platform/sdl/offscreen.h"
 #include "platform/system/pictures_dir.h"
 #include "platform/system/stop_signal.h"
 
