@@ -258,20 +258,26 @@ struct Renderer::State {
     int64_t used = 0;
   };
   std::list<Fade> fades;  // pointers to them stay valid while others come and go
-  // While the combo zooms the scene, the background and the ore's two lights scale together
-  // about one point and cover most of the window: drawing each of them whole in every frame is
-  // most of what tapping costs. They are composed at a detail a little above the zoom's and
-  // drawn as one opaque picture, scaled. The lights' alphas change in nearly every frame; as
-  // blending is linear in each, four compositions are kept (each light off or at full alpha)
-  // and mixed at the two alphas on the CPU, only in the cells where the four differ. Up to
-  // rounding and the resampling of the composition: a few levels where edges are sharp.
+  // While the combo zooms the scene, the background, the ore's two lights, the ore and the
+  // stone cover scale together about one point and cover most of the window: drawing each of
+  // them whole in every frame is most of what tapping costs. They are composed at a detail a
+  // little above the zoom's and drawn as one opaque picture, scaled. The lights' alphas change
+  // in nearly every frame; as blending is linear in each (whatever is blended over them at
+  // alphas that stay), four compositions are kept (each light off or at full alpha) and mixed
+  // at the two alphas on the CPU, only in the cells where the four differ. Up to rounding and
+  // the resampling of the composition: a few levels where edges are sharp.
   struct Zoom {
-    std::vector<DrawCmd> layers;  // what it holds: the group's calls, their scale aside
+    std::vector<DrawCmd> layers;  // what it holds: the group's composed calls, their scale aside
+    size_t lights = 0;            // how many of them after the first are mixed at their alphas
+    // The output pixels the layers over the one drawn apart can reach, at the scale composed at
+    // (with a pixel more on each side): where the one drawn apart must not reach.
+    std::vector<FRect> over;
     double scale = 0;             // the scale composed at
     double view_scale = 0;        // the output's scale then
     SDL_Rect box{};               // its pixels, in output pixels at that scale
     std::vector<SDL_Rect> differs;  // cells of box (from its corner) where the four differ
-    // Box-sized, drawn into: the first picture (neither light), mixed in the differs cells.
+    // Drawn into, the box at its corner: the first picture (neither light), mixed in the
+    // differs cells.
     SDL_Texture* tex = nullptr;
     int alpha_a = 0, alpha_b = 0;  // the alphas tex holds
     bool ready = false;            // made: it can be drawn
@@ -282,7 +288,7 @@ struct Renderer::State {
     std::vector<uint32_t> full[4];
     // While it is made, a step a frame (each step reads back what the last one drew, so that
     // no frame waits for the rasterizer): how many steps are done, the texture the lit
-    // pictures are drawn in (lit's size), and the mappings that put the box's and lit's
+    // pictures are drawn in (lit at its corner), and the mappings that put the box's and lit's
     // corners at the textures' own.
     int built = 0;
     SDL_Texture* target = nullptr;
@@ -513,6 +519,21 @@ struct Renderer::State {
     if (!p.t) return false;
     p.g = place_geometry(sprite_info(sprite), r.w, r.h, x, y, xs, ys, angle, m);
     return true;
+  }
+
+  // The output rectangles a placed picture can put pixels in, with a pixel more on each side for
+  // its filtering: its cells of visible pixels, or its whole box when turned or mirrored.
+  std::vector<FRect> visible_rects(const SpritePlace& p) {
+    const FRect& d = p.g.dst;
+    auto wider = [](FRect r) { return FRect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}; };
+    if (p.g.angle != 0 || p.g.flip_x || p.g.flip_y || (p.t->cover.empty() && p.t->solid.empty()))
+      return {wider(d)};
+    const float sx = d.w / static_cast<float>(p.t->w), sy = d.h / static_cast<float>(p.t->h);
+    std::vector<FRect> out;
+    for (const auto* cells : {&p.t->cover, &p.t->solid})
+      for (const PixelRect& r : *cells)
+        out.push_back(wider(FRect{d.x + r.x * sx, d.y + r.y * sy, r.w * sx, r.h * sy}));
+    return out;
   }
 
   // Whether a command paints every pixel of the area with an opaque picture, hiding what was
@@ -1086,6 +1107,7 @@ bool Renderer::draw(const Canvas& canvas, const View& view) {
   for (size_t i = 0; i < cmds.size(); ++i) {
     if (!zoomed.empty() && i == zoomed.begin && st.draw_zoom(cmds, zoomed, m)) {
       composed = true;
+      if (zoomed.apart) st.draw_cmd(canvas, cmds[zoomed.apart_at()], m);
       i = zoomed.end - 1;
       continue;
     }
@@ -1451,11 +1473,14 @@ void Renderer::State::show_fade(Fade& f, Uint8 alpha) {
 
 bool Renderer::State::same_layers(const Zoom& z, const std::vector<DrawCmd>& cmds,
                                   const ZoomGroup& g, const Mapping& m) const {
-  if (z.view_scale != m.s || z.layers.size() != g.end - g.begin) return false;
-  for (size_t i = g.begin; i < g.end; ++i) {
-    const DrawCmd &a = cmds[i], &b = z.layers[i - g.begin];
+  const std::vector<size_t> layers = g.composed();
+  if (z.view_scale != m.s || z.layers.size() != layers.size() || z.lights != g.lights)
+    return false;
+  for (size_t j = 0; j < layers.size(); ++j) {
+    const DrawCmd &a = cmds[layers[j]], &b = z.layers[j];
+    const bool light = j >= 1 && j <= z.lights;
     if (a.sprite != b.sprite || a.frame != b.frame || a.x != b.x || a.y != b.y ||
-        a.color != b.color || (i == g.begin && a.alpha != b.alpha))
+        a.color != b.color || (!light && a.alpha != b.alpha))
       return false;
   }
   return true;
@@ -1495,10 +1520,26 @@ bool Renderer::State::draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGrou
     }
   }
   if (!zoom.ready || !same_layers(zoom, cmds, g, m) || !serves(zoom)) return false;
+  // Scaled about the anchor's point in the output, from the scale composed at to this one.
+  const double k = s / zoom.scale;
+  const double ax = m.px(cmds[g.begin].x), ay = m.py(cmds[g.begin].y);
+  // The one drawn apart goes over the composition, which holds the layers over it too: the
+  // same pixels only while it stays clear of them.
+  if (g.apart && !zoom.over.empty()) {
+    const DrawCmd& c = cmds[g.apart_at()];
+    SpritePlace p;
+    if (!place_sprite(c.sprite, c.frame, c.x, c.y, c.xscale, c.yscale, c.angle, m, p)) return false;
+    for (const FRect& q : visible_rects(p))
+      for (const FRect& o : zoom.over) {
+        const double ox = ax + (o.x - ax) * k, oy = ay + (o.y - ay) * k;
+        if (q.x < ox + o.w * k && ox < q.x + q.w && q.y < oy + o.h * k && oy < q.y + q.h)
+          return false;
+      }
+  }
   zoom.used = frame;
   // The lights' alphas, each 0 when the group lacks it.
-  const Uint8 a = g.end - g.begin > 1 ? level(cmds[g.begin + 1].alpha) : 0;
-  const Uint8 b = g.end - g.begin > 2 ? level(cmds[g.begin + 2].alpha) : 0;
+  const Uint8 a = g.lights >= 1 ? level(cmds[g.begin + 1].alpha) : 0;
+  const Uint8 b = g.lights >= 2 ? level(cmds[g.begin + 2].alpha) : 0;
   if (a != zoom.alpha_a || b != zoom.alpha_b) {
     constexpr int kBandRows = 32;
     const SDL_Rect& lit = zoom.lit;
@@ -1519,15 +1560,13 @@ bool Renderer::State::draw_zoom(const std::vector<DrawCmd>& cmds, const ZoomGrou
     zoom.alpha_b = b;
     serials.erase(zoom.tex);  // new pixels: a new content number
   }
-  // Scaled about the anchor's point in the output, from the scale composed at to this one.
-  const double k = s / zoom.scale;
-  const double ax = m.px(cmds[g.begin].x), ay = m.py(cmds[g.begin].y);
   SDL_FRect dst{static_cast<float>(ax + (zoom.box.x - ax) * k),
                 static_cast<float>(ay + (zoom.box.y - ay) * k),
                 static_cast<float>(zoom.box.w * k), static_cast<float>(zoom.box.h * k)};
   set_look(zoom.tex, kUntinted, 1, SDL_BLENDMODE_NONE);
   set_scale_mode(zoom.tex, SDL_ScaleModeLinear);
-  copy(zoom.tex, nullptr, dst);
+  const SDL_Rect part{0, 0, zoom.box.w, zoom.box.h};
+  copy(zoom.tex, &part, dst);
   return true;
 }
 
@@ -1535,14 +1574,16 @@ void Renderer::State::start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGro
                                  const Mapping& m, double s) {
   drop_zoom(next);
   const double scale = s * kZoomHeadroom;
-  const size_t n = g.end - g.begin;
-  // Where each layer lands at that scale; the first must be opaque and the others blended, so
+  const std::vector<size_t> layers = g.composed();
+  const size_t n = layers.size();
+  // Where each layer lands at that scale; the first must be opaque and the lights blended, so
   // that the four pictures mix as the layers blend.
   std::vector<SpritePlace> places(n);
   for (size_t i = 0; i < n; ++i) {
-    const DrawCmd& c = cmds[g.begin + i];
+    const DrawCmd& c = cmds[layers[i]];
     if (!place_sprite(c.sprite, c.frame, c.x, c.y, scale, scale, 0, m, places[i])) return;
-    if ((i == 0) != places[i].t->opaque) return;
+    if ((i == 0 && !places[i].t->opaque) || (i >= 1 && i <= g.lights && places[i].t->opaque))
+      return;
   }
   const FRect& under = places[0].g.dst;
   // What the output can show of it while it serves: the view's clip, seen from the anchor at
@@ -1572,7 +1613,7 @@ void Renderer::State::start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGro
   const SDL_Rect box{bx0, by0, bx1 - bx0, by1 - by0};
   // The lights' pixels, with a pixel more on each side for their filtering, within the box.
   double lx0 = box.x + box.w, ly0 = box.y + box.h, lx1 = box.x, ly1 = box.y;
-  for (size_t i = 1; i < n; ++i) {
+  for (size_t i = 1; i <= g.lights; ++i) {
     const FRect& d = places[i].g.dst;
     lx0 = std::min<double>(lx0, d.x - 1);
     ly0 = std::min<double>(ly0, d.y - 1);
@@ -1586,15 +1627,25 @@ void Renderer::State::start_zoom(const std::vector<DrawCmd>& cmds, const ZoomGro
   if (px1 <= px0 || py1 <= py0) return;
   next.box = box;
   next.lit = SDL_Rect{px0 - box.x, py0 - box.y, px1 - px0, py1 - py0};
-  next.tex = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, box.w, box.h);
-  next.target = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, next.lit.w,
-                                  next.lit.h);
+  // Both textures are of one size for a view, whatever the scale: SDL's OpenGL renderer keeps a
+  // framebuffer for each size of render target it has drawn into, holding the last texture
+  // drawn into it, so targets of ever new sizes would each keep one alive.
+  const int w = static_cast<int>(std::ceil(clip.w / kZoomLeast)) + 6;
+  const int h = static_cast<int>(std::ceil(clip.h / kZoomLeast)) + 6;
+  if (box.w > w || box.h > h) return;
+  next.tex = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+  next.target = SDL_CreateTexture(sdl, kFadeFormat, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!next.tex || !next.target) {
     drop_zoom(next);
     return;
   }
-  next.layers.assign(cmds.begin() + static_cast<std::ptrdiff_t>(g.begin),
-                     cmds.begin() + static_cast<std::ptrdiff_t>(g.end));
+  next.layers.clear();
+  for (size_t i : layers) next.layers.push_back(cmds[i]);
+  next.lights = g.lights;
+  for (size_t i = 1 + g.lights; i < n; ++i) {
+    std::vector<FRect> cells = visible_rects(places[i]);
+    next.over.insert(next.over.end(), cells.begin(), cells.end());
+  }
   next.scale = scale;
   next.view_scale = m.s;
   next.mapping = m;
@@ -1611,10 +1662,12 @@ void Renderer::State::draw_zoom_picture(const Zoom& z, const std::vector<DrawCmd
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
   SDL_RenderClear(sdl);
-  for (size_t i = 0; i < g.end - g.begin; ++i) {
-    if (i > 0 && !(k & (1 << (i - 1)))) continue;
-    const DrawCmd& c = cmds[g.begin + i];
-    draw_sprite(c.sprite, c.frame, c.x, c.y, z.scale, z.scale, 0, c.color, i == 0 ? c.alpha : 1,
+  const std::vector<size_t> layers = g.composed();
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const bool light = i >= 1 && i <= g.lights;
+    if (light && !(k & (1 << (i - 1)))) continue;
+    const DrawCmd& c = cmds[layers[i]];
+    draw_sprite(c.sprite, c.frame, c.x, c.y, z.scale, z.scale, 0, c.color, light ? 1 : c.alpha,
                 false, m);
   }
 }
