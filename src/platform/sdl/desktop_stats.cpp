@@ -51,8 +51,9 @@ double process_pss_mib() {
 }
 
 void FrameStats::frame(double t, double update_ms, double draw_ms, double present_ms,
-                       int64_t redrawn_px, int64_t kept_px) {
+                       int64_t redrawn_px, int64_t kept_px, bool composed) {
   Row r;
+  r.composed = composed;
   r.redrawn_px = redrawn_px;
   r.kept_px = kept_px;
   r.frame = static_cast<int64_t>(rows_.size()) + 1;
@@ -119,13 +120,14 @@ bool FrameStats::write(std::string& error) const {
     error = "cannot write " + file_;
     return false;
   }
-  out << "# frame\tt_s\tupdate_ms\tdraw_ms\tpresent_ms\tcpu_s\tpss_mib\tredrawn_px\tkept_px\n";
+  out << "# frame\tt_s\tupdate_ms\tdraw_ms\tpresent_ms\tcpu_s\tpss_mib\tredrawn_px\tkept_px"
+         "\tcomposed\n";
   char buf[256];
   for (const Row& r : rows_) {
-    std::snprintf(buf, sizeof buf, "%lld\t%.6f\t%.4f\t%.4f\t%.4f\t%.2f\t%.1f\t%lld\t%lld\n",
+    std::snprintf(buf, sizeof buf, "%lld\t%.6f\t%.4f\t%.4f\t%.4f\t%.2f\t%.1f\t%lld\t%lld\t%d\n",
                   static_cast<long long>(r.frame), r.t, r.update_ms, r.draw_ms, r.present_ms,
                   r.cpu_s, r.pss_mib, static_cast<long long>(r.redrawn_px),
-                  static_cast<long long>(r.kept_px));
+                  static_cast<long long>(r.kept_px), r.composed ? 1 : 0);
     out << buf;
   }
   out << summary();

@@ -23,10 +23,11 @@ class FrameStats {
 
   explicit FrameStats(std::string file) : file_(std::move(file)) {}
 
-  // A frame that ended t seconds after the loop began, how long its parts took, and how many
-  // output pixels it drew again (of them from a kept picture of their first draws).
+  // A frame that ended t seconds after the loop began, how long its parts took, how many
+  // output pixels it drew again (of them from a kept picture of their first draws), and
+  // whether it drew the zooming layers from their composition.
   void frame(double t, double update_ms, double draw_ms, double present_ms,
-             int64_t redrawn_px = 0, int64_t kept_px = 0);
+             int64_t redrawn_px = 0, int64_t kept_px = 0, bool composed = false);
   // Writes the rows and the summary; false with a reason when the file cannot be written.
   bool write(std::string& error) const;
   const std::string& file() const { return file_; }
@@ -40,6 +41,7 @@ class FrameStats {
     double cpu_s = 0;    // process CPU time when the frame ended
     double pss_mib = -1;  // sampled every 30th frame, else -1
     int64_t redrawn_px = 0, kept_px = 0;
+    bool composed = false;
   };
   const std::vector<Row>& rows() const { return rows_; }
   // The summary lines as written at the end of the file.

@@ -216,7 +216,7 @@ void Window::end_frame(const Canvas& canvas, const View& view) {
     Renderer::Redrawn redrawn = shown ? renderer_.last_redrawn() : Renderer::Redrawn{};
     stats_->frame(seconds(t3 - *started_), seconds(t1 - update_began_) * 1000,
                   seconds(t2 - t1) * 1000, seconds(t3 - t2) * 1000, redrawn.pixels,
-                  redrawn.from_kept);
+                  redrawn.from_kept, redrawn.composed);
   }
 }
 
