@@ -89,8 +89,6 @@ constexpr int64_t kZoomUnusedFrames = 150;
 // A fading picture smaller than this is drawn again exactly: a pair would save little.
 constexpr int64_t kMinFadePixels = 128 * 128;
 
-
-
 // A texture of the part r of the image (all of it by default).
 SDL_Texture* upload(SDL_Renderer* sdl, const Image& img, PixelRect r = {}) {
   if (r.w <= 0 || r.h <= 0) r = PixelRect{0, 0, img.width, img.height};
@@ -125,8 +123,6 @@ Image premultiply(const Image& img, bool additive) {
   }
   return out;
 }
-
-
 
 }  // namespace
 
