@@ -19,8 +19,7 @@ bool overlapping(const IRect& a, const IRect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// The cells the boxes touch, as rectangles: each row's runs of marked cells, and runs of rows
-// with the same run joined.
+// The cells the boxes touch, as rectangles.
 std::vector<IRect> to_cells(const std::vector<IRect>& boxes) {
   auto floor_div = [](int v) { return v >= 0 ? v / kDamageCell : -((-v + kDamageCell - 1) / kDamageCell); };
   int cx0 = std::numeric_limits<int>::max(), cy0 = cx0, cx1 = std::numeric_limits<int>::min(),
@@ -37,33 +36,10 @@ std::vector<IRect> to_cells(const std::vector<IRect>& boxes) {
     for (int y = floor_div(b.y); y <= floor_div(b.y + b.h - 1); ++y)
       for (int x = floor_div(b.x); x <= floor_div(b.x + b.w - 1); ++x)
         marked[static_cast<size_t>(y - cy0) * cols + (x - cx0)] = 1;
-  std::vector<IRect> out;
-  std::vector<size_t> open, next;  // the last row's runs, still growing downwards
-  for (int y = 0; y < rows; ++y) {
-    next.clear();
-    for (int x = 0; x < cols;) {
-      if (!marked[static_cast<size_t>(y) * cols + x]) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < cols && marked[static_cast<size_t>(y) * cols + end]) ++end;
-      const IRect run{(cx0 + x) * kDamageCell, (cy0 + y) * kDamageCell, (end - x) * kDamageCell,
-                      kDamageCell};
-      auto above = std::find_if(open.begin(), open.end(), [&](size_t i) {
-        return out[i].x == run.x && out[i].w == run.w;
-      });
-      if (above != open.end()) {
-        out[*above].h += kDamageCell;
-        next.push_back(*above);
-      } else {
-        next.push_back(out.size());
-        out.push_back(run);
-      }
-      x = end;
-    }
-    open.swap(next);
-  }
+  std::vector<IRect> out = join_cells(marked, cols, rows);
+  for (IRect& r : out)
+    r = IRect{(cx0 + r.x) * kDamageCell, (cy0 + r.y) * kDamageCell, r.w * kDamageCell,
+              r.h * kDamageCell};
   return out;
 }
 
@@ -102,6 +78,35 @@ void join_overlapping(std::vector<IRect>& boxes) {
 }
 
 }  // namespace
+
+std::vector<IRect> join_cells(const std::vector<char>& marked, int cols, int rows) {
+  std::vector<IRect> out;
+  std::vector<size_t> open, next;  // the last row's runs, still growing downwards
+  for (int y = 0; y < rows; ++y) {
+    next.clear();
+    for (int x = 0; x < cols;) {
+      if (!marked[static_cast<size_t>(y) * cols + x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < cols && marked[static_cast<size_t>(y) * cols + end]) ++end;
+      auto above = std::find_if(open.begin(), open.end(), [&](size_t i) {
+        return out[i].x == x && out[i].w == end - x;
+      });
+      if (above != open.end()) {
+        ++out[*above].h;
+        next.push_back(*above);
+      } else {
+        next.push_back(out.size());
+        out.push_back(IRect{x, y, end - x, 1});
+      }
+      x = end;
+    }
+    open.swap(next);
+  }
+  return out;
+}
 
 std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects) {
   boxes.erase(std::remove_if(boxes.begin(), boxes.end(),

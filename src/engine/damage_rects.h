@@ -22,6 +22,10 @@ constexpr size_t kMostDamageCells = 160;
 // are too many, the pair whose bounding box adds the fewest pixels becomes one.
 std::vector<IRect> merge_boxes(std::vector<IRect> boxes, int max_rects);
 
+// The rectangles, in cells, that cover the marked cells of a grid of cols by rows (marked row
+// by row): each row's runs of marked cells, a run joined with the same run of the row above.
+std::vector<IRect> join_cells(const std::vector<char>& marked, int cols, int rows);
+
 inline long long box_area(const IRect& r) { return static_cast<long long>(r.w) * r.h; }
 
 }  // namespace pr

@@ -59,6 +59,14 @@ bool same_vertices(const SDL_Vertex* a, const SDL_Vertex* b, uint32_t n) {
 
 }  // namespace
 
+void FrameRecord::add_from(const FrameRecord& f, const DrawRecord& d) {
+  if (d.kind == DrawRecord::Kind::geometry)
+    add(d, &f.vertices[d.first_vertex], static_cast<int>(d.vertices), &f.indices[d.first_index],
+        static_cast<int>(d.indices));
+  else
+    add(d);
+}
+
 void FrameRecord::clear() {
   draws.clear();
   vertices.clear();

@@ -46,6 +46,9 @@ struct FrameRecord {
   // vertices and indices are copied in.
   void add(DrawRecord d, const SDL_Vertex* v = nullptr, int nv = 0, const int* idx = nullptr,
            int ni = 0);
+  // Adds a copy of a draw of another frame, with its own vertices, so that it outlives that
+  // frame.
+  void add_from(const FrameRecord& f, const DrawRecord& d);
 };
 
 // Whether two records (each with its frame) draw the same.

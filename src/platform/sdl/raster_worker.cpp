@@ -65,7 +65,7 @@ RasterWorker::~RasterWorker() {
 
 void RasterWorker::want(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!asked_.emplace(key, true).second) return;
+  if (!asked_.insert(key).second) return;
   queue_.push_back(key);
   if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   wake_.notify_one();
@@ -100,7 +100,7 @@ void RasterWorker::forget() {
   finished_.clear();
   asked_.clear();
   // The frame in hand, when it finishes, is asked for again if it is still wanted.
-  if (busy_) asked_.emplace(working_, true);
+  if (busy_) asked_.insert(working_);
 }
 
 void RasterWorker::run() {

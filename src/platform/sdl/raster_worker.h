@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -61,7 +62,7 @@ class RasterWorker {
   std::condition_variable wake_, done_;
   std::deque<Key> queue_;
   std::map<Key, PreparedRaster> finished_;
-  std::map<Key, bool> asked_;  // every key asked for since the last forget
+  std::set<Key> asked_;        // every key asked for since the last forget
   bool busy_ = false;          // working on working_
   Key working_{};
   bool stop_ = false;
